@@ -1,0 +1,189 @@
+#include "DL_RS232.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "link_error.h"
+#include "link_texts.h"
+#include "text.h"
+#include "user_interface.h"
+
+namespace dl {
+namespace {
+
+// Marks the engine busy for the duration of one transaction. The waits let window messages be
+// handled; a handler that started a second transaction would overwrite the buffers of the first.
+class TransactionGuard {
+ public:
+  explicit TransactionGuard(bool& flag) : flag_(flag) {
+    if (flag_) throw std::logic_error("a transaction was started inside a running one");
+    flag_ = true;
+  }
+  ~TransactionGuard() { flag_ = false; }
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+TDL_RS::TDL_RS(const LinkPlatform& platform, platform::MenuItem* menuParent1,
+               platform::MenuItem* menuParent2)
+    : TDL_RS_Base(platform, menuParent1, menuParent2) {
+  BaudRate = 115200;
+  ByteSize = 8;
+  Parity = 0;
+  StopBits = 2;
+  Caption = "RS232";
+  ShowInMenu1 = true;
+  ShowInMenu2 = false;
+  CreateMenuItems();
+  if (MenuParent1) AddMenuItem(kMenuPortNumber, "(None)", 10000, [this] { ChoosePortDialog(); });
+  ReplyTimeout = 1000;
+  ByteTimeout = 200;
+  ConfigSection = "RS232";
+  ShortHeader = false;
+}
+
+void TDL_RS::SetLineMode(uint8_t mode) { LineMode = mode <= 2 ? mode : 0; }
+
+void TDL_RS::PutRawByte(uint8_t value) { PutByte(value); }
+uint8_t TDL_RS::GetRawByte() { return GetByte(); }
+
+void TDL_RS::GetString(std::string& out) {
+  out.clear();
+  for (uint8_t b = GetByte(); b != 0; b = GetByte()) out += platform::Cp1251ToUtf8(b);
+}
+
+void TDL_RS::BeginRequest(uint8_t address, uint8_t command) {
+  BeginFrame();
+  PutByte(address);
+  if (!ShortHeader) PutWord(1);
+  PutByte(command);
+}
+
+void TDL_RS::Request(uint8_t address, uint8_t command) {
+  BeginRequest(address, command);
+  Transact();
+}
+
+void TDL_RS::RunExchangeSettingReadPos() {
+  Exchange();
+  ReadPos = ShortHeader ? 3 : 5;
+}
+
+void TDL_RS::Transact() {
+  TransactionGuard guard(inTransaction_);
+  EndFrame();
+  if (LineMode != 0) platform_.clock.SleepMs(kLinePauseMs);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      RunExchangeSettingReadPos();
+      return;
+    } catch (const LinkError&) {
+      if (attempt == kAttempts) throw;
+    }
+    platform_.clock.SleepMs(kBetweenAttemptsMs);
+  }
+}
+
+void TDL_RS::TransactOnce() {
+  TransactionGuard guard(inTransaction_);
+  EndFrame();
+  if (LineMode != 0) platform_.clock.SleepMs(kOncePauseMs);
+  RunExchangeSettingReadPos();
+}
+
+void TDL_RS::Exchange() {
+  const int k = ShortHeader ? 2 : 4;
+  SendFrame();
+  ReceiveFrame();
+  const uint8_t* rx = RxBuffer();
+  bool allZero = true;
+  for (int i = 1; i < k; ++i) allZero = allZero && rx[i] == 0;
+  if (allZero) throw LinkError(std::string(kExchangeError) + "(" + std::to_string(k) + ")");
+  if (rx[k] == 255) throw LinkError(kBusy);
+}
+
+void TDL_RS::SendFrame() {
+  const bool echoLine = LineMode == 2;
+  // RTS and the priorities go back on every way out, an unexpected exception included.
+  struct LineRelease {
+    TDL_RS& self;
+    bool active;
+    ~LineRelease() {
+      if (!active) return;
+      self.ClearRTS();
+      self.platform_.priority.Restore();
+    }
+  } release{*this, echoLine};
+  if (echoLine) {
+    SetRTS();
+    platform_.priority.Raise();
+  }
+  const int n = TxBuffer()[0] == 0 ? kBufferBytes : TxBuffer()[0];
+  PurgeInput();
+  PurgeOutput();
+  Port().Write(TxBuffer(), n);  // a failed write shows up as a missing reply
+  if (echoLine) {
+    try {
+      ReceiveFrame();  // our own request, heard back from the bus
+    } catch (const LinkError&) {
+      // A missing or broken echo is no error; the reply is awaited all the same.
+    }
+  }
+}
+
+uint32_t TDL_RS::RequestAllowanceMs() const {
+  if (BaudRate == 0) return 0;
+  return static_cast<uint32_t>(std::nearbyint(9600.0 / BaudRate * WritePos));
+}
+
+void TDL_RS::ReceiveFrame() {
+  platform::Clock& clock = platform_.clock;
+  uint8_t* rx = RxBuffer();
+  const uint32_t deadline = clock.TickMs() + ReplyTimeout + RequestAllowanceMs();
+  bool got = false;
+  for (;;) {
+    got = Port().Read(&rx[0], 1) == 1;
+    const uint32_t now = clock.TickMs();
+    platform_.messages.ProcessMessages();
+    if (got || platform::TickAfter(now, deadline)) break;
+    Port().WaitReadable(kWaitSliceMs);
+  }
+  const int minLength = ShortHeader ? 4 : 6;
+  if (!got || rx[0] < minLength) throw LinkError(kNoLink);
+  const int n = rx[0];
+  for (int i = 1; i < n; ++i) {
+    const uint32_t byteDeadline = clock.TickMs() + ByteTimeout;
+    for (;;) {
+      platform_.messages.ProcessMessages();
+      got = Port().Read(&rx[i], 1) == 1;
+      const uint32_t now = clock.TickMs();
+      if (got || platform::TickAfter(now, byteDeadline)) break;
+      Port().WaitReadable(kWaitSliceMs);
+    }
+    if (!got) throw LinkError(kByteGap);
+  }
+  if (!ReplyValid()) throw LinkError(std::string(kExchangeError) + "(0)");
+}
+
+int TDL_RS::QueryDevice() {
+  if (!PortOpen) return -1;
+  if (LineMode != 0 && platform::ConfirmBox(kConfirmSingleDevice) != platform::kAnswerYes) {
+    return -1;
+  }
+  BeginFrame();
+  PutByte(0);
+  if (!ShortHeader) {
+    PutByte(0);
+    PutByte(0);
+  }
+  PutByte(0);
+  Transact();
+  return RxBuffer()[1];
+}
+
+}  // namespace dl

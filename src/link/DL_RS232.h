@@ -1,0 +1,69 @@
+#pragma once
+// TDL_RS: the transaction engine. It starts a request for a device address and a command, sends
+// the finished frame, receives the reply under two time-outs, checks it, repeats a failed exchange
+// and reports every failure as a LinkError with a fixed text.
+//
+// Line modes: 0 RS232 (point to point), 1 an RS485 bus without echo, 2 an RS485 bus on which the
+// PC hears its own request; in mode 2 every request is sent with RTS raised and its echo is read
+// and thrown away before the reply is awaited.
+
+#include <cstdint>
+#include <string>
+
+#include "DL_RS_Base.h"
+
+namespace dl {
+
+class TDL_RS : public TDL_RS_Base {
+ public:
+  static constexpr uint32_t kLinePauseMs = 2;         // before the first attempt, modes 1 and 2
+  static constexpr uint32_t kOncePauseMs = 20;        // before TransactOnce, modes 1 and 2
+  static constexpr uint32_t kBetweenAttemptsMs = 50;  // after a failed attempt
+  static constexpr int kAttempts = 3;
+  static constexpr uint32_t kWaitSliceMs = 1;  // longest wait between two looks at the window
+
+  explicit TDL_RS(const LinkPlatform& platform, platform::MenuItem* menuParent1 = nullptr,
+                  platform::MenuItem* menuParent2 = nullptr);
+
+  // 0, 1 and 2 are taken; any other value gives 0.
+  void SetLineMode(uint8_t mode);
+
+  void PutRawByte(uint8_t value) override;
+  uint8_t GetRawByte() override;
+  // A zero-terminated single-byte (Windows-1251) text from ReadPos on, as UTF-8; the zero is
+  // consumed.
+  void GetString(std::string& out) override;
+  // BeginFrame, the address, the header word 1 (unless ShortHeader), the command.
+  void BeginRequest(uint8_t address, uint8_t command) override;
+  // EndFrame, then up to three exchanges 50 ms apart; the third failure goes to the caller as it
+  // is. Afterwards ReadPos stands on the first data byte of the reply.
+  void Transact() override;
+  // EndFrame and a single exchange.
+  void TransactOnce() override;
+  void Request(uint8_t address, uint8_t command) override;
+  // Which device answers: its address, or -1 when the port is closed or the user declines.
+  int QueryDevice() override;
+
+  // Waits for one frame into RxBuffer: the first byte within ReplyTimeout plus the request's
+  // allowance, each further byte within ByteTimeout; checks the length byte and the checksum.
+  virtual void ReceiveFrame();
+  // Purges the port and writes the request; in mode 2 with RTS raised and the echo read.
+  virtual void SendFrame();
+  // SendFrame, ReceiveFrame, and the checks of the reply's header and busy mark.
+  virtual void Exchange();
+
+  // The first-byte deadline's allowance for the request in milliseconds: 9600 / BaudRate ×
+  // WritePos, halves to even.
+  uint32_t RequestAllowanceMs() const;
+
+  uint8_t LineMode = 0;
+  bool ShortHeader = false;
+  uint16_t ByteTimeout = 200;    // milliseconds between two bytes of a reply
+  uint16_t ReplyTimeout = 1000;  // milliseconds for the first byte, before the allowance
+
+ private:
+  void RunExchangeSettingReadPos();
+  bool inTransaction_ = false;
+};
+
+}  // namespace dl

@@ -1,0 +1,30 @@
+#include "qt_platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform {
+
+void QtMessageLoop::ProcessMessages() { QCoreApplication::processEvents(); }
+
+SingleInstance::SingleInstance(const std::string& programFileName) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  QDir().mkpath(folder);
+  const QString name = QFileInfo(QString::fromStdString(programFileName)).fileName();
+  lock_ = std::make_unique<QLockFile>(folder + "/" + name + ".instance.lock");
+  lock_->setStaleLockTime(0);  // only a crashed copy's lock is stale, and that Qt detects by pid
+  first_ = lock_->tryLock(0);
+}
+
+std::string ProgramDir() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+std::string ProgramBaseName() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "qt_serial_handle.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Upper bound for pushing one request out of the port; a request is at most 256 bytes.
+constexpr int kWriteDrainMs = 2000;
+
+QSerialPort::Parity ToQt(uint8_t parity) {
+  switch (parity) {
+    case 1: return QSerialPort::OddParity;
+    case 2: return QSerialPort::EvenParity;
+    case 3: return QSerialPort::MarkParity;
+    case 4: return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+  }
+}
+
+uint8_t FromQt(QSerialPort::Parity parity) {
+  switch (parity) {
+    case QSerialPort::OddParity: return 1;
+    case QSerialPort::EvenParity: return 2;
+    case QSerialPort::MarkParity: return 3;
+    case QSerialPort::SpaceParity: return 4;
+    default: return 0;
+  }
+}
+
+QSerialPort::StopBits StopToQt(uint8_t code) {
+  switch (code) {
+    case 1: return QSerialPort::OneAndHalfStop;
+    case 2: return QSerialPort::TwoStop;
+    default: return QSerialPort::OneStop;
+  }
+}
+
+uint8_t StopFromQt(QSerialPort::StopBits stop) {
+  switch (stop) {
+    case QSerialPort::OneAndHalfStop: return 1;
+    case QSerialPort::TwoStop: return 2;
+    default: return 0;
+  }
+}
+
+// A descriptor of the device node with an exclusive advisory lock, or -1 when the node is missing
+// or someone else holds it.
+int LockNode(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+QtSerialHandle::QtSerialHandle() : port_(std::make_unique<QSerialPort>()) {}
+
+QtSerialHandle::~QtSerialHandle() { Close(); }
+
+bool QtSerialHandle::Probe(const std::string& path) {
+  if (port_->isOpen() && port_->portName() == QString::fromStdString(path)) return false;
+  const int fd = LockNode(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool QtSerialHandle::Open(const std::string& path) {
+  Close();
+  lockFd_ = LockNode(path);
+  if (lockFd_ < 0) return false;
+  port_->setPortName(QString::fromStdString(path));
+  if (!port_->open(QIODevice::ReadWrite)) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void QtSerialHandle::Close() {
+  if (port_->isOpen()) port_->close();
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+bool QtSerialHandle::IsOpen() const { return port_->isOpen(); }
+
+bool QtSerialHandle::SetQueueSizes(uint32_t rxBytes, uint32_t) {
+  if (!IsOpen()) return false;
+  port_->setReadBufferSize(rxBytes);
+  return true;
+}
+
+bool QtSerialHandle::GetLineSettings(LineSettings& out) {
+  if (!IsOpen()) return false;
+  out.baudRate = static_cast<uint32_t>(port_->baudRate());
+  out.byteSize = static_cast<uint8_t>(port_->dataBits());
+  out.parity = FromQt(port_->parity());
+  out.stopBits = StopFromQt(port_->stopBits());
+  return true;
+}
+
+bool QtSerialHandle::SetLineSettings(const LineSettings& s) {
+  if (!IsOpen()) return false;
+  bool ok = true;
+  if (static_cast<uint32_t>(port_->baudRate()) != s.baudRate) {
+    ok = port_->setBaudRate(static_cast<qint32>(s.baudRate)) && ok;
+  }
+  if (s.byteSize >= 5 && s.byteSize <= 8) {
+    ok = port_->setDataBits(static_cast<QSerialPort::DataBits>(s.byteSize)) && ok;
+  } else {
+    ok = false;
+  }
+  ok = port_->setParity(ToQt(s.parity)) && ok;
+  ok = port_->setStopBits(StopToQt(s.stopBits)) && ok;
+  port_->clearError();
+  return ok;
+}
+
+bool QtSerialHandle::SetReadReturnsAtOnce() {
+  // QSerialPort never blocks in read(); waiting is done only by WaitReadable.
+  return IsOpen();
+}
+
+bool QtSerialHandle::SetDtr(bool raised) {
+  if (!IsOpen()) return false;
+  const bool ok = port_->setDataTerminalReady(raised);
+  port_->clearError();  // a pseudo-terminal has no modem lines; that is not a fault of the port
+  return ok;
+}
+
+bool QtSerialHandle::SetRts(bool raised) {
+  if (!IsOpen()) return false;
+  const bool ok = port_->setRequestToSend(raised);
+  port_->clearError();
+  return ok;
+}
+
+bool QtSerialHandle::PurgeInput() {
+  if (!IsOpen()) return false;
+  // Pull in what the driver holds first, so that clear() discards it along with Qt's buffer.
+  port_->waitForReadyRead(0);
+  const bool ok = port_->clear(QSerialPort::Input);
+  port_->clearError();
+  return ok;
+}
+
+bool QtSerialHandle::PurgeOutput() {
+  if (!IsOpen()) return false;
+  const bool ok = port_->clear(QSerialPort::Output);
+  port_->clearError();
+  return ok;
+}
+
+int QtSerialHandle::Read(uint8_t* buffer, int max) {
+  if (!IsOpen() || max <= 0) return 0;
+  if (port_->bytesAvailable() == 0) port_->waitForReadyRead(0);
+  const qint64 n = port_->read(reinterpret_cast<char*>(buffer), max);
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+int QtSerialHandle::Write(const uint8_t* data, int count) {
+  if (!IsOpen()) return -1;
+  const qint64 n = port_->write(reinterpret_cast<const char*>(data), count);
+  if (n < 0) return -1;
+  // Without a running event loop Qt only sends when asked to wait for it.
+  while (port_->bytesToWrite() > 0) {
+    if (!port_->waitForBytesWritten(kWriteDrainMs)) break;
+  }
+  return static_cast<int>(n);
+}
+
+bool QtSerialHandle::WaitReadable(uint32_t timeoutMs) {
+  if (!IsOpen()) return false;
+  if (port_->bytesAvailable() > 0) return true;
+  return port_->waitForReadyRead(static_cast<int>(timeoutMs));
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// The real serial port, on QSerialPort: /dev/tty* devices and pseudo-terminals alike. An open takes
+// the port exclusively (QSerialPort's lock plus an advisory lock on the device node), so a second
+// program cannot use it at the same time; a probe only looks whether it could be opened.
+
+#include <QSerialPort>
+#include <memory>
+
+#include "serial_handle.h"
+
+namespace platform {
+
+class QtSerialHandle : public SerialHandle {
+ public:
+  QtSerialHandle();
+  ~QtSerialHandle() override;
+
+  bool Probe(const std::string& path) override;
+  bool Open(const std::string& path) override;
+  void Close() override;
+  bool IsOpen() const override;
+  bool SetQueueSizes(uint32_t rxBytes, uint32_t txBytes) override;
+  bool GetLineSettings(LineSettings& out) override;
+  bool SetLineSettings(const LineSettings& settings) override;
+  bool SetReadReturnsAtOnce() override;
+  bool SetDtr(bool raised) override;
+  bool SetRts(bool raised) override;
+  bool PurgeInput() override;
+  bool PurgeOutput() override;
+  int Read(uint8_t* buffer, int max) override;
+  int Write(const uint8_t* data, int count) override;
+  bool WaitReadable(uint32_t timeoutMs) override;
+
+ private:
+  std::unique_ptr<QSerialPort> port_;
+  int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
+};
+
+}  // namespace platform

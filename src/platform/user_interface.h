@@ -1,0 +1,77 @@
+#pragma once
+// Everything the link and the steps say to the user or ask of him goes through UserInterface, so the
+// same code runs in the window, in the terminal and in a test with a scripted user. The message-box
+// routines below reach whichever implementation the program has installed with UiScope.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Answers of ConfirmBox, as the callers test them: only kYes counts as yes.
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+
+// The progress window of a long operation: a text line, a gauge (0 to 100) and a Cancel button.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void SetLabel(const std::string& text) = 0;
+  virtual std::string Label() const = 0;
+  virtual void SetGaugeVisible(bool visible) = 0;
+  virtual void SetCancelVisible(bool visible) = 0;
+  virtual void SetProgress(int percent) = 0;
+  // True once Cancel has been pressed; never goes back to false.
+  virtual bool Cancelled() const = 0;
+};
+
+// Which kind of file a step asks the user to choose.
+enum class FileKind { Firmware, Settings };
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // Modal boxes; each returns when the user has closed it. Texts are UTF-8.
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void ShowInformation(const std::string& text) = 0;
+  // Yes gives kAnswerYes, No (or Esc) kAnswerNo; closing another way gives another value.
+  virtual int AskConfirmation(const std::string& text) = 0;
+
+  // Creates and shows the progress window of one operation; it goes when the object is destroyed.
+  virtual std::unique_ptr<Progress> CreateProgress() = 0;
+
+  // The port-number dialog: `entries` in list order, `selected` the preselected index or -1.
+  // Returns the index chosen with OK, or nothing for Cancel (and for OK with no entry selected).
+  virtual std::optional<int> ChoosePort(const std::vector<std::string>& entries, int selected) = 0;
+  // The baud-rate dialog, started at `current`. Returns the value confirmed with OK, or nothing.
+  virtual std::optional<double> ChooseBaudRate(uint32_t current) = 0;
+
+  // An open-file dialog for an existing file of the kind; nothing when cancelled.
+  virtual std::optional<std::string> ChooseFile(FileKind kind) = 0;
+};
+
+// Installs `ui` as the one the message-box routines reach, for the lifetime of this object.
+class UiScope {
+ public:
+  explicit UiScope(UserInterface& ui);
+  ~UiScope();
+  UiScope(const UiScope&) = delete;
+  UiScope& operator=(const UiScope&) = delete;
+
+ private:
+  UserInterface* previous_;
+};
+
+// The installed user interface; a silent one (errors to standard error, every question answered
+// No, every dialog cancelled) when none is installed.
+UserInterface& CurrentUi();
+
+void ErrorBox(const std::string& text);
+void InfoBox(const std::string& text);
+uint16_t ConfirmBox(const std::string& text);
+
+}  // namespace platform

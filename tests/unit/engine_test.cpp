@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "link_error.h"
+#include "link_fixture.h"
+
+namespace {
+
+const std::string kNoLink = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
+const std::string kByteGap = "RS232. Ошибка задержки приема внутри блока.";
+const std::string kExchange0 = "RS232. Ошибка обмена.(0)";
+const std::string kExchange4 = "RS232. Ошибка обмена.(4)";
+const std::string kExchange2 = "RS232. Ошибка обмена.(2)";
+const std::string kBusy = "Устройство занято. Возможно, оно находится в режиме местного управления.";
+const Bytes kIdentify{0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
+
+class EngineTest : public LinkFixture {
+ protected:
+  void SetUp() override {
+    MakeLink({1});
+    link->SetActive(true);
+    link->SetBaudRate(19200);
+    link->ReplyTimeout = 100;
+    LineOf(1).onWrite = [this](const Bytes& bytes, uint32_t tick) {
+      writeTicks.push_back(tick);
+      if (echo) LineOf(1).Deliver(bytes, tick);
+      if (reply) reply(bytes, tick);
+    };
+  }
+
+  // Every request gets `frame` back `delayMs` after it was written.
+  void AnswerWith(Bytes frame, uint32_t delayMs = 1) {
+    reply = [this, frame, delayMs](const Bytes&, uint32_t tick) {
+      LineOf(1).Deliver(frame, tick + delayMs);
+    };
+  }
+
+  std::string TransactError() {
+    try {
+      link->Request(252, 1);
+    } catch (const dl::LinkError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+
+  bool echo = false;
+  std::function<void(const Bytes&, uint32_t)> reply;
+  std::vector<uint32_t> writeTicks;
+};
+
+TEST_F(EngineTest, FirstByteDeadlineAllowsForTheRequestLength) {
+  struct Case {
+    int writePos;
+    uint16_t replyTimeout;
+    uint32_t deadline;
+  } cases[] = {{5, 100, 102}, {9, 800, 804}, {7, 500, 504}, {134, 500, 567}};
+  for (const auto& c : cases) {
+    link->WritePos = c.writePos;
+    link->ReplyTimeout = c.replyTimeout;
+    EXPECT_EQ(c.replyTimeout + link->RequestAllowanceMs(), c.deadline) << c.writePos;
+
+    // A reply whose first byte arrives in the deadline's own millisecond is taken.
+    uint32_t t0 = clock.TickMs();
+    LineOf(1).Deliver(MakeFrame({0xFC, 0x01, 0x00, 0x01}), t0 + c.deadline);
+    EXPECT_NO_THROW(link->ReceiveFrame()) << c.writePos;
+
+    // Without a reply the wait ends in the first millisecond past the deadline.
+    t0 = clock.TickMs();
+    try {
+      link->ReceiveFrame();
+      ADD_FAILURE() << "no error";
+    } catch (const dl::LinkError& e) {
+      EXPECT_EQ(e.what(), kNoLink);
+    }
+    EXPECT_EQ(clock.TickMs() - t0, c.deadline + 1) << c.writePos;
+  }
+}
+
+TEST_F(EngineTest, DeadlinesHoldAcrossAWrapOfTheTickCounter) {
+  clock.Set(0xFFFFFFF0u);
+  link->WritePos = 5;
+  const uint32_t t0 = clock.TickMs();
+  EXPECT_THROW(link->ReceiveFrame(), dl::LinkError);
+  EXPECT_EQ(clock.TickMs() - t0, 103u);
+}
+
+TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
+  struct Case {
+    const char* name;
+    Bytes reply;        // empty: no reply at all
+    std::string error;
+    uint32_t attemptMs;  // from a write to the failure
+  } cases[] = {
+      {"no reply", {}, kNoLink, 103},
+      {"length byte 5", {0x05, 0xFC, 0x01, 0x00, 0x01}, kNoLink, 1},
+      {"length byte 0", {0x00, 0xFC, 0x01, 0x00, 0x01, 0x02}, kNoLink, 1},
+      {"stops inside the reply", {0x08, 0xFC, 0x01}, kByteGap, 1 + 201},
+      {"wrong checksum", {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFD}, kExchange0, 1},
+      {"all-zero header", MakeFrame({0x00, 0x00, 0x00, 0x01}), kExchange4, 1},
+      {"busy", MakeFrame({0xFC, 0x01, 0x00, 0xFF}), kBusy, 1},
+  };
+  for (const auto& c : cases) {
+    writeTicks.clear();
+    if (c.reply.empty()) {
+      reply = nullptr;
+    } else {
+      AnswerWith(c.reply);
+    }
+    const uint32_t start = clock.TickMs();
+    EXPECT_EQ(TransactError(), c.error) << c.name;
+    ASSERT_EQ(writeTicks.size(), 3u) << c.name;
+    EXPECT_EQ(writeTicks[1] - writeTicks[0], c.attemptMs + 50) << c.name;
+    EXPECT_EQ(writeTicks[2] - writeTicks[1], c.attemptMs + 50) << c.name;
+    EXPECT_EQ(clock.TickMs() - start, 3 * c.attemptMs + 2 * 50) << c.name;
+    for (const Bytes& w : LineOf(1).writes) EXPECT_EQ(w, kIdentify) << c.name;
+    LineOf(1).writes.clear();
+  }
+}
+
+TEST_F(EngineTest, ShortHeaderChecksOnlyTheAddressByte) {
+  link->ShortHeader = true;
+  AnswerWith(MakeFrame({0x00, 0x01}));
+  EXPECT_EQ(TransactError(), kExchange2);
+  EXPECT_EQ(LineOf(1).writes.back(), (Bytes{0x04, 0xFC, 0x01, 0xFF}));
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x33}));
+  link->Request(252, 1);
+  EXPECT_EQ(link->ReadPos, 3);
+  EXPECT_EQ(link->GetByte(), 0x33);
+}
+
+TEST_F(EngineTest, ASecondAttemptThatSucceedsEndsTheTransaction) {
+  int count = 0;
+  reply = [&](const Bytes&, uint32_t tick) {
+    if (++count == 2) LineOf(1).Deliver(MakeFrame({0xFC, 0x01, 0x00, 0x01, 0x07, 0x34, 0x12}), tick + 1);
+  };
+  link->Request(252, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(link->ReadPos, 5);
+  EXPECT_EQ(link->GetByte(), 0x07);
+  EXPECT_EQ(link->GetWord(), 0x1234);
+}
+
+TEST_F(EngineTest, EchoLineReadsTheEchoWithRtsRaisedThenTheReply) {
+  link->SetLineMode(2);
+  echo = true;
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x01, 0x07}), 5);
+  LineOf(1).events.clear();
+  const uint32_t start = clock.TickMs();
+  link->Request(252, 1);
+  EXPECT_EQ(link->GetByte(), 0x07);
+  EXPECT_EQ(LineOf(1).events,
+            (std::vector<std::string>{"rts 1", "purge-in", "purge-out", "write 6", "rts 0"}));
+  EXPECT_EQ(writeTicks.at(0) - start, 2u);  // the pause before the first attempt
+  EXPECT_EQ(priority.raised, 1);
+  EXPECT_EQ(priority.restored, 1);
+}
+
+TEST_F(EngineTest, EchoLineWithoutEchoTakesTheReplyForTheEchoAndWaitsTwice) {
+  link->SetLineMode(2);
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x01}), 1);
+  link->BeginRequest(252, 1);
+  uint32_t start = clock.TickMs();
+  try {
+    link->TransactOnce();
+    FAIL() << "no error";
+  } catch (const dl::LinkError& e) {
+    EXPECT_EQ(e.what(), kNoLink);
+  }
+  // 20 ms pause, the reply read as the echo at 1 ms, then one full first-byte wait.
+  EXPECT_EQ(clock.TickMs() - start, 20u + 1 + 103);
+
+  reply = nullptr;  // neither echo nor reply: two full waits
+  start = clock.TickMs();
+  EXPECT_THROW(link->TransactOnce(), dl::LinkError);
+  EXPECT_EQ(clock.TickMs() - start, 20u + 103 + 103);
+  EXPECT_EQ(priority.level, 0);
+  EXPECT_FALSE(LineOf(1).rts);
+}
+
+TEST_F(EngineTest, NoEchoLinesDoNotTouchRtsOrPriority) {
+  for (uint8_t mode : {0, 1}) {
+    link->SetLineMode(mode);
+    AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x01}));
+    LineOf(1).events.clear();
+    writeTicks.clear();
+    const uint32_t start = clock.TickMs();
+    link->Request(252, 1);
+    EXPECT_EQ(LineOf(1).events, (std::vector<std::string>{"purge-in", "purge-out", "write 6"}));
+    EXPECT_EQ(writeTicks.at(0) - start, mode == 0 ? 0u : 2u);
+  }
+  EXPECT_EQ(priority.raised, 0);
+}
+
+TEST_F(EngineTest, ARequestWithLengthByteZeroIsWrittenAs256Bytes) {
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x0A}));
+  link->BeginRequest(252, 10);
+  while (link->WritePos < 255) link->PutByte(0x5A);
+  link->Transact();
+  ASSERT_EQ(LineOf(1).writes.size(), 1u);
+  EXPECT_EQ(LineOf(1).writes[0].size(), 256u);
+  EXPECT_EQ(LineOf(1).writes[0][0], 0x00);
+}
+
+TEST_F(EngineTest, SetLineModeTakesOnlyKnownModes) {
+  struct Case {
+    uint8_t in, out;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {255, 0}};
+  for (const auto& c : cases) {
+    link->SetLineMode(c.in);
+    EXPECT_EQ(link->LineMode, c.out) << int(c.in);
+  }
+}
+
+TEST_F(EngineTest, QueryDeviceAsksFirstOnBusLines) {
+  AnswerWith(MakeFrame({0x21, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(link->QueryDevice(), 0x21);
+  EXPECT_EQ(LineOf(1).writes.back(), (Bytes{0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}));
+  EXPECT_TRUE(ui.shown.empty());
+
+  for (uint8_t mode : {1, 2}) {
+    link->SetLineMode(mode);
+    echo = mode == 2;
+    const size_t writes = LineOf(1).writes.size();
+    ui.confirmations = {platform::kAnswerNo};
+    EXPECT_EQ(link->QueryDevice(), -1);
+    EXPECT_EQ(LineOf(1).writes.size(), writes);
+    EXPECT_EQ(ui.shown.back(),
+              "confirm: ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. "
+              "Это действительно так?");
+    ui.confirmations = {platform::kAnswerYes};
+    EXPECT_EQ(link->QueryDevice(), 0x21);
+  }
+  link->ShortHeader = true;
+  link->SetLineMode(0);
+  echo = false;
+  AnswerWith(MakeFrame({0x22, 0x00}));
+  EXPECT_EQ(link->QueryDevice(), 0x22);
+  EXPECT_EQ(LineOf(1).writes.back(), (Bytes{0x04, 0x00, 0x00, 0xFC}));
+
+  link->SetActive(false);
+  EXPECT_EQ(link->QueryDevice(), -1);
+}
+
+TEST_F(EngineTest, GetStringReadsAZeroTerminatedCp1251Text) {
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x01, 0x41, 0x42, 0x00, 0x43, 0xCF, 0x00}));
+  link->Request(252, 1);
+  std::string text;
+  link->GetString(text);
+  EXPECT_EQ(text, "AB");
+  EXPECT_EQ(link->GetByte(), 0x43);
+  link->GetString(text);
+  EXPECT_EQ(text, "П");
+}
+
+TEST_F(EngineTest, ATransactionStartedInsideARunningOneIsRefused) {
+  struct Reentering : platform::MessageLoop {
+    std::function<void()> action;
+    void ProcessMessages() override {
+      if (action) std::exchange(action, nullptr)();
+    }
+  } loop;
+  dl::TDL_RS second(dl::LinkPlatform{serial, clock, loop, priority, ports});
+  second.SetActive(true);
+  bool refused = false;
+  loop.action = [&] {
+    try {
+      second.Request(252, 1);
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  };
+  AnswerWith(MakeFrame({0xFC, 0x01, 0x00, 0x01}), 3);
+  second.Request(252, 1);
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(EngineTest, ConstructorAddsThePortMenuEntryUnderAGivenParent) {
+  platform::PlainMenuItem parent;
+  dl::TDL_RS withMenu(dl::LinkPlatform{serial, clock, messages, priority, ports}, &parent);
+  ASSERT_EQ(parent.children.size(), 1u);
+  EXPECT_EQ(parent.children[0]->Caption(), "RS232");
+  ASSERT_EQ(parent.children[0]->children.size(), 1u);
+  const auto& entry = *parent.children[0]->children[0];
+  EXPECT_EQ(entry.Caption(), "Номер СОМ-порта");
+  EXPECT_EQ(entry.helpContext, 10000);
+  EXPECT_EQ(entry.shortcut, "");
+  EXPECT_EQ(withMenu.ReplyTimeout, 1000);
+  EXPECT_EQ(withMenu.ByteTimeout, 200);
+  EXPECT_EQ(withMenu.LineMode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "IniFls.h"
+#include "file_io.h"
+#include "text.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/pic32boot-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(IniStore, AMissingFileIsCreatedAsOneLineWithASpace) {
+  TempDir dir;
+  platform::TMIniFile ini(dir.File("p.ini"));
+  EXPECT_EQ(ReadText(dir.File("p.ini")), std::string("\x20\x0D\x0A"));
+  EXPECT_EQ(ini.ReadInteger("RS232", "Port", 7), 7);
+}
+
+TEST(IniStore, AnUncreatableFileRaisesAnIoError) {
+  EXPECT_THROW(platform::TMIniFile("/nonexistent-folder/p.ini"), platform::IoError);
+}
+
+TEST(IniStore, IntegersAreReadAsDecimalOrHexadecimal) {
+  struct Case {
+    const char* value;
+    int32_t expected;
+  } cases[] = {
+      {"16", 16},     {"0x10", 16},        {"0X10", 16},   {"$10", 16},    {"  -5", -5},
+      {"+7", 7},      {"$FFFFFFFF", -1},   {"-0x10", -16}, {"abc", 99},    {"12abc", 99},
+      {"", 99},       {"0x", 99},          {"2147483647", 2147483647},    {"2147483648", 99},
+      {"-2147483648", INT32_MIN},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteText(dir.File("p.ini"), std::string("[RS232]\r\nPort=") + c.value + "\r\n");
+    platform::TMIniFile ini(dir.File("p.ini"));
+    EXPECT_EQ(ini.ReadInteger("RS232", "Port", 99), c.expected) << '"' << c.value << '"';
+  }
+}
+
+TEST(IniStore, NamesMatchWithoutRegardToCaseAndWritesKeepOtherContent) {
+  TempDir dir;
+  WriteText(dir.File("p.ini"), "; note\r\n[rs232]\r\nport=3\r\n[Other]\r\nKey=v\r\n");
+  platform::TMIniFile ini(dir.File("p.ini"));
+  EXPECT_EQ(ini.ReadInteger("RS232", "PORT", 0), 3);
+  ini.WriteInteger("Rs232", "Port", 5);
+  ini.WriteBool("Common", "Auto", false);
+  EXPECT_EQ(ReadText(dir.File("p.ini")),
+            "; note\r\n[rs232]\r\nport=5\r\n[Other]\r\nKey=v\r\n[Common]\r\nAuto=0\r\n");
+  EXPECT_FALSE(ini.ReadBool("common", "auto", true));
+  ini.WriteBool("Common", "Auto", true);
+  EXPECT_TRUE(ini.ReadBool("Common", "Auto", false));
+  ini.WriteString("Other", "New", "x");  // a new key goes to the end of its own section
+  EXPECT_EQ(ReadText(dir.File("p.ini")),
+            "; note\r\n[rs232]\r\nport=5\r\n[Other]\r\nKey=v\r\nNew=x\r\n[Common]\r\nAuto=1\r\n");
+}
+
+TEST(IniStore, EachWriteReachesTheFileAtOnce) {
+  TempDir dir;
+  platform::TMIniFile writer(dir.File("p.ini"));
+  platform::TMIniFile reader(dir.File("p.ini"));
+  writer.WriteInteger("A", "B", -12);
+  EXPECT_EQ(reader.ReadInteger("a", "b", 0), -12);
+}
+
+TEST(IniStore, AFailedWriteRaisesUnableToWriteAndLeavesTheFile) {
+  TempDir dir;
+  platform::TMIniFile ini(dir.File("p.ini"));
+  ini.WriteInteger("A", "B", 1);
+  ::mkdir(dir.File("sub").c_str(), 0755);
+  // A folder in the file's place: no write can replace it, whoever runs the test (root included).
+  platform::TMIniFile blocked(dir.File("sub"));
+  try {
+    blocked.WriteInteger("A", "B", 2);
+    FAIL() << "no error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.File("sub"));
+  }
+  EXPECT_EQ(ReadText(dir.File("p.ini")), " \r\n[A]\r\nB=1\r\n");
+}
+
+class FakeWindow : public platform::WindowPlacement {
+ public:
+  int State() const override { return state; }
+  void SetState(int v) override { state = v; }
+  int Left() const override { return left; }
+  int Top() const override { return top; }
+  int Width() const override { return width; }
+  int Height() const override { return height; }
+  void SetLeft(int v) override { left = v; }
+  void SetTop(int v) override { top = v; }
+  void SetWidth(int v) override { width = v; }
+  void SetHeight(int v) override { height = v; }
+  bool Resizable() const override { return resizable; }
+  int state = 0, left = 10, top = 20, width = 300, height = 200;
+  bool resizable = false;
+};
+
+TEST(WindowPlacement, ReadClampsAndStopsWhereTheWindowSays) {
+  struct Case {
+    const char* name;
+    const char* section;
+    bool resizable;
+    int state, left, top, width, height;
+  } cases[] = {
+      {"negative position", "State=0\r\nLeft=-50\r\nTop=-1\r\nWidth=-1\r\n", false, 0, 0, 0, 300, 200},
+      {"resizable clamps size", "Left=5\r\nTop=6\r\nWidth=-1\r\nHeight=-7\r\n", true, 0, 5, 6, 100, 100},
+      {"maximised reads nothing more", "State=2\r\nLeft=5\r\nTop=6\r\n", true, 2, 10, 20, 300, 200},
+      {"unknown state counts as normal", "State=7\r\nLeft=5\r\n", false, 0, 5, 20, 300, 200},
+      {"missing keys keep values", "", true, 0, 10, 20, 300, 200},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteText(dir.File("p.ini"), std::string("[MainWindow]\r\n") + c.section);
+    platform::TMIniFile ini(dir.File("p.ini"));
+    FakeWindow w;
+    w.resizable = c.resizable;
+    ini.ReadWindowPlacement("mainwindow", w);
+    EXPECT_EQ(w.state, c.state) << c.name;
+    EXPECT_EQ(w.left, c.left) << c.name;
+    EXPECT_EQ(w.top, c.top) << c.name;
+    EXPECT_EQ(w.width, c.width) << c.name;
+    EXPECT_EQ(w.height, c.height) << c.name;
+  }
+}
+
+TEST(WindowPlacement, WriteStoresAllFiveKeysInOrder) {
+  TempDir dir;
+  platform::TMIniFile ini(dir.File("p.ini"));
+  FakeWindow w;
+  w.state = 1;
+  w.left = -3;
+  ini.WriteWindowPlacement("MainWindow", w);
+  EXPECT_EQ(ReadText(dir.File("p.ini")),
+            " \r\n[MainWindow]\r\nState=1\r\nLeft=-3\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n");
+}
+
+TEST(WholeFiles, AFailedWriteLeavesNoTemporaryFileBehind) {
+  TempDir dir;
+  ::mkdir(dir.File("target").c_str(), 0755);
+  EXPECT_FALSE(platform::WriteFileWhole(dir.File("target"), std::string("abc")));
+  EXPECT_EQ(std::system(("test -z \"$(ls '" + dir.Path() + "' | grep -v '^target$')\"").c_str()), 0);
+}
+
+TEST(TwoDigits, PadsToTwoDigits) {
+  struct Case {
+    uint16_t v;
+    const char* text;
+  } cases[] = {{0, "00"}, {7, "07"}, {10, "10"}, {2024, "2024"}, {65535, "65535"}};
+  for (const auto& c : cases) EXPECT_EQ(platform::TwoDigits(c.v), c.text) << c.v;
+}
+
+TEST(Cp1251, BytesBecomeUtf8) {
+  EXPECT_EQ(platform::Cp1251ToUtf8('A'), "A");
+  EXPECT_EQ(platform::Cp1251ToUtf8(0xC0), "А");
+  EXPECT_EQ(platform::Cp1251ToUtf8(0xFF), "я");
+  EXPECT_EQ(platform::Cp1251ToUtf8(0xA8), "Ё");
+  EXPECT_EQ(platform::Cp1251ToUtf8(0xB9), "№");
+}
+
+}  // namespace
