@@ -1,0 +1,172 @@
+#include "device.h"
+
+#include <algorithm>
+
+#include "settings_layout.h"
+
+namespace sim {
+namespace {
+
+std::vector<uint8_t> InitialSettings(const DeviceOptions& options) {
+  if (!options.settingsImage.empty()) return options.settingsImage;
+  return FactorySettings(options.fatVersion);
+}
+
+bool IsQuery(const Request& request) {
+  return request.address == 0 && request.header == 0 && request.command == 0 &&
+         request.data.empty();
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+}  // namespace
+
+Device::Device(DeviceOptions options)
+    : options_(std::move(options)),
+      bootloader_({options_.deviceType, options_.deviceVersion, options_.strictChunkSize},
+                  InitialSettings(options_)),
+      faults_(options_.seed) {
+  for (const FaultRule& rule : options_.faults) faults_.Add(rule);
+}
+
+std::vector<Emission> Device::HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs) {
+  AdvanceTo(nowMs);
+  std::vector<Emission> out;
+  if (bytes.empty()) return out;
+  const FrameAssembler::Result fed = assembler_.Feed(bytes, nowMs);
+  if (fed.discardedBytes > 0) {
+    Log(nowMs, "EVT",
+        "discarded " + std::to_string(fed.discardedBytes) + " bytes of a frame left unfinished");
+  }
+  bool echo = options_.echo;
+  std::vector<Emission> replies;
+  for (const std::vector<uint8_t>& frame : fed.frames) HandleFrame(frame, nowMs, replies, echo);
+  if (echo) out.push_back({nowMs, bytes});
+  // Replies of frames that came in one piece are independent; the line sends them by due time.
+  std::stable_sort(replies.begin(), replies.end(), [nowMs](const Emission& a, const Emission& b) {
+    return a.atMs - nowMs < b.atMs - nowMs;
+  });
+  out.insert(out.end(), replies.begin(), replies.end());
+  return out;
+}
+
+void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
+                         std::vector<Emission>& replies, bool& echo) {
+  Log(nowMs, "H>D", HexBytes(frame));
+  std::string why;
+  const std::optional<Request> request = ParseRequest(frame, &why);
+  if (!request) return Log(nowMs, "EVT", "ignored: " + why);
+  const bool query = IsQuery(*request);
+  if (!query && request->address != kBootloaderAddress) {
+    return Log(nowMs, "EVT", "ignored: address " + std::to_string(request->address));
+  }
+  if (!query && request->header != 1) return Log(nowMs, "EVT", "ignored: header word not 01 00");
+
+  if (power_ == Power::kFirmware && request->command == kIdentify && !query) {
+    if (options_.powerDelayMs == 0) {
+      PowerUp(nowMs);
+    } else {
+      power_ = Power::kStarting;
+      powerUpAtMs_ = nowMs + options_.powerDelayMs;
+      return Log(nowMs, "EVT",
+                 "power reconnected; bootloader answers from " + std::to_string(powerUpAtMs_));
+    }
+  }
+  if (power_ != Power::kBootloader) return Log(nowMs, "EVT", "ignored: bootloader not running");
+
+  ++handled_;
+  const FaultEffects effects = faults_.Next(request->command);
+  if (!effects.names.empty()) Log(nowMs, "EVT", "fault " + Join(effects.names));
+  if (effects.noEcho) echo = false;
+
+  std::optional<std::vector<uint8_t>> reply;
+  if (query) {
+    reply = effects.busy ? BuildReply(kBusyCommand) : BuildReply(0);
+  } else {
+    reply = Answer(*request, effects);
+  }
+  if (!reply) return Log(nowMs, "EVT", "refused: command " + std::to_string(request->command));
+
+  const bool writes = !effects.busy && (request->command == kProgramBlock ||
+                                        request->command == kStoreSettingsRegion);
+  const uint32_t delayMs =
+      (writes ? options_.writeDelayMs : options_.replyDelayMs) + effects.delayMs;
+  Send(std::move(*reply), effects, nowMs + delayMs, replies);
+
+  if (!query && !effects.busy && request->command == kFinishLoading) {
+    power_ = Power::kFirmware;
+    Log(nowMs, "EVT", "left the bootloader; firmware running");
+  }
+}
+
+std::optional<std::vector<uint8_t>> Device::Answer(const Request& request,
+                                                   const FaultEffects& effects) {
+  if (effects.busy) return BuildReply(kBusyCommand);
+  const auto data = bootloader_.Execute(request.command, request.data, effects.programResult);
+  if (!data) return std::nullopt;
+  return BuildReply(request.command, *data);
+}
+
+void Device::Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t atMs,
+                  std::vector<Emission>& out) {
+  if (effects.zeroHeader) {
+    std::fill(reply.begin() + 1, reply.begin() + 4, 0);
+    reply.back() = ChecksumFor(std::vector<uint8_t>(reply.begin(), reply.end() - 1));
+  }
+  if (effects.badLength) reply[0] = 5;
+  if (effects.corrupt) reply.back() = static_cast<uint8_t>(reply.back() + 1);
+  if (effects.drop) return;
+
+  if (effects.truncateTo) {
+    const size_t keep = *effects.truncateTo == 0
+                            ? reply.size() / 2
+                            : std::min<size_t>(*effects.truncateTo, reply.size() - 1);
+    reply.resize(keep);
+  } else if (effects.gapMs > 0) {
+    const size_t half = reply.size() / 2;
+    std::vector<uint8_t> first(reply.begin(), reply.begin() + half);
+    std::vector<uint8_t> second(reply.begin() + half, reply.end());
+    Log(atMs, "D>H", HexBytes(first));
+    out.push_back({atMs, std::move(first)});
+    Log(atMs + effects.gapMs, "D>H", HexBytes(second));
+    out.push_back({atMs + effects.gapMs, std::move(second)});
+    return;
+  }
+  Log(atMs, "D>H", HexBytes(reply));
+  out.push_back({atMs, std::move(reply)});
+}
+
+void Device::AdvanceTo(uint32_t nowMs) {
+  if (power_ == Power::kStarting && static_cast<int32_t>(nowMs - powerUpAtMs_) >= 0) {
+    PowerUp(powerUpAtMs_);
+  }
+}
+
+void Device::PowerCycle(uint32_t nowMs) {
+  PowerUp(nowMs);
+}
+
+void Device::PowerOff() {
+  power_ = Power::kFirmware;
+}
+
+void Device::PowerUp(uint32_t nowMs) {
+  power_ = Power::kBootloader;
+  std::vector<uint8_t>& settings = bootloader_.SettingsMemory();
+  if (HasResetMarker(settings)) {
+    settings = FactorySettings(options_.fatVersion, settings.size());
+    Log(nowMs, "EVT", "power-up: reset marker found, settings back to factory contents");
+  } else {
+    Log(nowMs, "EVT", "power-up: bootloader running");
+  }
+}
+
+void Device::Log(uint32_t ms, const char* tag, const std::string& text) const {
+  if (log_) log_(FrameLogLine(ms, tag, text));
+}
+
+}  // namespace sim

@@ -1,0 +1,113 @@
+#pragma once
+// The simulated device as the serial line sees it: bytes from the host go in with the time they
+// were written, and what the line sends back comes out as timed emissions. The device owns no
+// clock, so the same object serves a real pseudo-terminal and an in-process test on a virtual
+// clock.
+//
+// Power: the device starts with its firmware running, where the bootloader does not answer. The
+// first Identify stands for the user reconnecting the power; the bootloader answers from
+// powerDelayMs later on (at once when it is 0). FinishLoading makes the device leave the
+// bootloader again. At each power-up a reset marker (00 55 FF AA in settings bytes 16-19) makes
+// the device return its settings memory to the factory contents.
+//
+// Frames that get no reply at all: frames for another address, frames with a bad length or
+// checksum, a header word other than 01 00, unknown commands and refused arguments, and anything
+// while the bootloader is not running. The host's device query (address 0, header 00 00, command
+// 0) is answered with an empty reply from address 252 while the bootloader runs.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bootloader.h"
+#include "faults.h"
+#include "frame_assembler.h"
+#include "frame_log.h"
+#include "settings_layout.h"
+
+namespace sim {
+
+// Bytes that become readable by the host at atMs, in order.
+struct Emission {
+  uint32_t atMs;
+  std::vector<uint8_t> bytes;
+};
+
+struct DeviceOptions {
+  uint8_t deviceType = 7;
+  uint16_t deviceVersion = 0x8102;
+  uint16_t fatVersion = kDefaultFatVersion;  // of the factory settings
+  bool echo = true;                          // the RS485 line echoes every byte the host sends
+  uint32_t powerDelayMs = 1500;  // from the first Identify to the bootloader's first answer
+  uint32_t replyDelayMs = 2;     // processing time of a command
+  uint32_t writeDelayMs = 20;    // processing time of ProgramBlock and StoreSettingsRegion
+  bool strictChunkSize = false;  // see BootloaderConfig
+  uint32_t seed = 1;             // of the fault generator
+  std::vector<FaultRule> faults;
+  std::vector<uint8_t> settingsImage;  // initial settings memory; empty: factory settings
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options);
+
+  // The host wrote `bytes` at time `nowMs` (ms, wrapping uint32). Returns what the line sends
+  // back, in time order: the echo (unless off) at nowMs, then any reply at a later time. Bytes may
+  // arrive split across several calls; a partial frame is kept until completed (a gap of more
+  // than 100 ms discards it).
+  std::vector<Emission> HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs);
+
+  // Completes a power-up that is due by `nowMs`. HostWrote does this itself; call it before
+  // looking at the stores when time has passed without traffic.
+  void AdvanceTo(uint32_t nowMs);
+  // Reconnects the power now: applies the reset marker; the bootloader answers at once.
+  void PowerCycle(uint32_t nowMs);
+  // Leaves the bootloader as after FinishLoading; the next Identify starts a new power-up.
+  void PowerOff();
+  bool InBootloader() const { return power_ == Power::kBootloader; }
+
+  void AddFault(const FaultRule& rule) { faults_.Add(rule); }
+  void ClearFaults() { faults_.Clear(); }
+  void SetEcho(bool on) { options_.echo = on; }
+  // Receives one frame-log line at a time, without a line end.
+  void SetFrameLog(FrameLogSink sink) { log_ = std::move(sink); }
+
+  const DeviceOptions& Options() const { return options_; }
+  uint32_t ChunkSize() const { return ChunkSizeFor(options_.deviceVersion); }
+  // Requests the bootloader has handled (answered or faulted) so far.
+  uint32_t HandledRequests() const { return handled_; }
+
+  // Stores, for tests to read and change.
+  const std::map<uint32_t, std::vector<uint8_t>>& ProgramMemory() const {
+    return bootloader_.ProgramMemory();
+  }
+  std::map<uint32_t, std::vector<uint8_t>>& ProgramMemory() { return bootloader_.ProgramMemory(); }
+  std::vector<uint8_t>& SettingsMemory() { return bootloader_.SettingsMemory(); }
+  std::vector<uint8_t>& BlockBuffer() { return bootloader_.BlockBuffer(); }
+  std::vector<uint8_t>& SettingsBuffer() { return bootloader_.SettingsBuffer(); }
+
+ private:
+  enum class Power { kFirmware, kStarting, kBootloader };
+
+  // Handles one complete frame; appends the reply's emissions and tells whether to echo.
+  void HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
+                   std::vector<Emission>& replies, bool& echo);
+  std::optional<std::vector<uint8_t>> Answer(const Request& request, const FaultEffects& effects);
+  void Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t atMs,
+            std::vector<Emission>& out);
+  void PowerUp(uint32_t nowMs);
+  void Log(uint32_t ms, const char* tag, const std::string& text) const;
+
+  DeviceOptions options_;
+  Bootloader bootloader_;
+  FrameAssembler assembler_;
+  FaultInjector faults_;
+  FrameLogSink log_;
+  Power power_ = Power::kFirmware;
+  uint32_t powerUpAtMs_ = 0;
+  uint32_t handled_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,18 @@
+#pragma once
+// Writes the device's stores into a folder, for checking after a run:
+//   settings.bin          the whole settings memory from address 0 (a valid --settings image)
+//   block_XXXXXXXX.bin    one 4096-byte file per programmed block, named by its address in
+//                         8 upper-case hex digits (block_9D000000.bin)
+// The folder is created when missing; files of an earlier dump with other names are left alone.
+
+#include <string>
+
+#include "device.h"
+
+namespace sim {
+
+bool DumpStores(Device& device, const std::string& dir, std::string& error);
+
+std::string BlockFileName(uint32_t address);
+
+}  // namespace sim

@@ -1,0 +1,90 @@
+#include "file_util.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "unique_fd.h"
+
+namespace sim {
+namespace {
+
+std::string Failure(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Removes the temporary file unless the rename has taken it over.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  ~TempFileGuard() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    error = Failure("cannot open", path);
+    return false;
+  }
+  bytes.clear();
+  uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Failure("cannot read", path);
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         std::string& error) {
+  std::string temp = path + ".XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd.Valid()) {
+    error = Failure("cannot create a temporary file for", path);
+    return false;
+  }
+  TempFileGuard guard(temp);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Failure("cannot write", temp);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // mkstemp makes the file private; give it the usual permissions of a data file.
+  if (::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0) {
+    error = Failure("cannot finish", temp);
+    return false;
+  }
+  fd.Reset();
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = Failure("cannot rename the temporary file to", path);
+    return false;
+  }
+  guard.Release();
+  return true;
+}
+
+}  // namespace sim

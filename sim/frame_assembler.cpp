@@ -1,0 +1,27 @@
+#include "frame_assembler.h"
+
+#include "frame_codec.h"
+
+namespace sim {
+
+FrameAssembler::Result FrameAssembler::Feed(const std::vector<uint8_t>& bytes, uint32_t nowMs) {
+  Result result;
+  if (bytes.empty()) return result;
+  if (!partial_.empty() &&
+      static_cast<int32_t>(nowMs - lastByteMs_) > static_cast<int32_t>(kFrameGapMs)) {
+    result.discardedBytes = partial_.size();
+    partial_.clear();
+  }
+  lastByteMs_ = nowMs;
+  for (uint8_t byte : bytes) {
+    partial_.push_back(byte);
+    const size_t length = partial_[0] == 0 ? kMaxFrameLength : partial_[0];
+    if (partial_.size() == length) {
+      result.frames.push_back(std::move(partial_));
+      partial_.clear();
+    }
+  }
+  return result;
+}
+
+}  // namespace sim

@@ -1,0 +1,59 @@
+// pic32boot-sim: the PIC32 device's serial bootloader, simulated on a pseudo-terminal.
+
+#include <fstream>
+#include <iostream>
+
+#include "options.h"
+#include "pty_server.h"
+#include "rom_file.h"
+#include "settings_layout.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(int status, const std::string& message) {
+  std::cerr << "pic32boot-sim: " << message << '\n';
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const sim::MonotonicMs clock;
+  sim::ServerOptions options;
+  std::string error;
+  if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    return Fail(kExitUsage, error);
+  }
+  if (options.help) {
+    std::cout << sim::UsageText();
+    return 0;
+  }
+  const sim::DeviceOptions& device = options.device;
+  if (!options.makeRomPath.empty()) {
+    if (!sim::WriteRomFile(options.makeRomPath, device.deviceType, device.deviceVersion,
+                           options.romBlocks, options.romBase, device.seed, &error)) {
+      return Fail(kExitFailure, error);
+    }
+    return 0;
+  }
+  if (!options.settingsPath.empty() &&
+      !sim::LoadSettingsImage(options.settingsPath, options.device.settingsImage, error)) {
+    return Fail(kExitFailure, error);
+  }
+
+  std::ofstream log;
+  if (!options.logPath.empty()) {
+    log.open(options.logPath, std::ios::out | std::ios::trunc);
+    if (!log) return Fail(kExitFailure, "cannot open log file " + options.logPath);
+  }
+  sim::Device simulated(options.device);
+  if (log.is_open()) {
+    // Flushed line by line, so that a test can wait for a line to appear.
+    simulated.SetFrameLog([&log](const std::string& line) { log << line << std::endl; });
+  }
+  return sim::ServeOnPty(simulated, clock, {options.linkPath, options.dumpDir}, std::cout,
+                         std::cerr);
+}

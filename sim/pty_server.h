@@ -1,0 +1,36 @@
+#pragma once
+// Serves a Device on a pseudo-terminal: bytes the host writes to the slave go to the device with
+// the time they were read, and the device's emissions are written to the master when they are
+// due. One thread, one poll() loop that sleeps until the next byte, the next due emission or a
+// stop signal.
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+
+#include "device.h"
+
+namespace sim {
+
+struct PtyServerConfig {
+  std::string linkPath;  // symlink to the slave, made at start and removed at exit; empty: none
+  std::string dumpDir;   // stores written here at exit; empty: none
+};
+
+// Milliseconds on the machine's monotonic clock since this object was made.
+class MonotonicMs {
+ public:
+  MonotonicMs();
+  uint32_t Now() const;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Runs until SIGTERM, SIGINT or SIGHUP. The first line on `out` is "pty: <slave path>", flushed.
+// `clock` stamps the device's input. Returns the process exit status: 0 after a clean stop, 1 when
+// the pty, the link or the dump failed (the reason goes to `err`).
+int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
+               std::ostream& out, std::ostream& err);
+
+}  // namespace sim

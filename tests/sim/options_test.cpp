@@ -1,0 +1,107 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Parse(const std::vector<std::string>& args, sim::ServerOptions& options, std::string& error) {
+  return sim::ParseCommandLine(args, options, error);
+}
+
+TEST(CommandLine, DefaultsWithoutArguments) {
+  sim::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, o, error)) << error;
+  EXPECT_EQ(o.device.deviceType, 7);
+  EXPECT_EQ(o.device.deviceVersion, 0x8102);
+  EXPECT_EQ(o.device.powerDelayMs, 1500u);
+  EXPECT_TRUE(o.device.echo);
+  EXPECT_TRUE(o.device.faults.empty());
+  EXPECT_TRUE(o.makeRomPath.empty());
+}
+
+TEST(CommandLine, EveryOptionReachesItsField) {
+  sim::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--type",
+                     "0x0A",
+                     "--version=32768",
+                     "--fat-version",
+                     "0x0203",
+                     "--power-delay",
+                     "0",
+                     "--reply-delay",
+                     "1",
+                     "--write-delay",
+                     "30",
+                     "--no-echo",
+                     "--strict-chunks",
+                     "--seed",
+                     "99",
+                     "--fault",
+                     "busy:at=5",
+                     "--fault=delay=300:count=2",
+                     "--settings",
+                     "s.bin",
+                     "--dump",
+                     "d",
+                     "--log",
+                     "l.txt",
+                     "--link",
+                     "/tmp/ttySIM"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.device.deviceType, 10);
+  EXPECT_EQ(o.device.deviceVersion, 0x8000);
+  EXPECT_EQ(o.device.fatVersion, 0x0203);
+  EXPECT_EQ(o.device.powerDelayMs, 0u);
+  EXPECT_EQ(o.device.replyDelayMs, 1u);
+  EXPECT_EQ(o.device.writeDelayMs, 30u);
+  EXPECT_FALSE(o.device.echo);
+  EXPECT_TRUE(o.device.strictChunkSize);
+  EXPECT_EQ(o.device.seed, 99u);
+  ASSERT_EQ(o.device.faults.size(), 2u);
+  EXPECT_EQ(o.device.faults[1].kind, sim::FaultKind::kDelay);
+  EXPECT_EQ(o.settingsPath, "s.bin");
+  EXPECT_EQ(o.dumpDir, "d");
+  EXPECT_EQ(o.logPath, "l.txt");
+  EXPECT_EQ(o.linkPath, "/tmp/ttySIM");
+}
+
+TEST(CommandLine, MakeRomTakesBlocksAndBase) {
+  sim::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--make-rom", "fw.rom", "--blocks", "3", "--base", "0x1D000000"}, o, error));
+  EXPECT_EQ(o.makeRomPath, "fw.rom");
+  EXPECT_EQ(o.romBlocks, 3u);
+  EXPECT_EQ(o.romBase, 0x1D000000u);
+}
+
+struct BadCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class BadCommandLineTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLineTest, IsRefusedWithAClearMessage) {
+  sim::ServerOptions o;
+  std::string error;
+  EXPECT_FALSE(Parse(GetParam().args, o, error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, BadCommandLineTest,
+    testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"},
+                    BadCase{{"pty"}, "unknown option 'pty'"},
+                    BadCase{{"--type"}, "--type needs a value"},
+                    BadCase{{"--type", "256"}, "not a number from 0 to 255"},
+                    BadCase{{"--version", "0x10000"}, "not a number from 0 to 65535"},
+                    BadCase{{"--power-delay", "-1"}, "--power-delay: '-1' is not a number"},
+                    BadCase{{"--seed", "12abc"}, "--seed: '12abc' is not a number"},
+                    BadCase{{"--no-echo=1"}, "--no-echo takes no value"},
+                    BadCase{{"--fault", "drop:at=x"}, "--fault drop:at=x: bad fault option"},
+                    BadCase{{"--blocks", "2"}, "only go with --make-rom"}));
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The real pic32boot-sim program: a host opens its pseudo-terminal in raw mode, exchanges frames,
+// and stops it with SIGTERM. Every wait is for an event (a line, bytes, the end of the process),
+// bounded by a generous limit that only matters when something is broken.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bootloader.h"
+#include "dump.h"
+#include "file_util.h"
+#include "settings_layout.h"
+#include "test_support.h"
+#include "unique_fd.h"
+
+extern char** environ;
+
+namespace {
+
+using simtest::Hex;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kLimit = std::chrono::seconds(10);
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Reads exactly `count` bytes, or fewer when the limit passes first.
+std::vector<uint8_t> ReadBytes(int fd, size_t count) {
+  const auto deadline = Clock::now() + kLimit;
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    uint8_t buffer[256];
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+
+// The simulator as a child process whose standard output is a pipe to the test.
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> args) {
+    args.insert(args.begin(), PIC32BOOT_SIM_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    stdout_.Reset(fds[0]);
+    sim::UniqueFd writeEnd(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~SimProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+
+  // The first line the program prints.
+  std::string FirstLine() {
+    std::string line;
+    for (;;) {
+      const auto byte = ReadBytes(stdout_.Get(), 1);
+      if (byte.empty() || byte[0] == '\n') return line;
+      line += static_cast<char>(byte[0]);
+    }
+  }
+
+  // Sends `signal` and waits for the process to end.
+  int Stop(int signal) {
+    ::kill(pid_, signal);
+    return WaitForExit();
+  }
+
+  // Waits for the process to end: its end of the output pipe closes when it exits. Returns the
+  // wait status, or -1 when it did not end within the limit.
+  int WaitForExit() {
+    const auto deadline = Clock::now() + kLimit;
+    for (;;) {
+      pollfd p{stdout_.Get(), POLLIN, 0};
+      if (::poll(&p, 1, MsLeft(deadline)) <= 0) return -1;
+      char buffer[256];
+      if (::read(stdout_.Get(), buffer, sizeof buffer) <= 0) break;
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  sim::UniqueFd stdout_;
+};
+
+sim::UniqueFd OpenRaw(const std::string& path) {
+  sim::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios raw{};
+  if (fd.Valid() && ::tcgetattr(fd.Get(), &raw) == 0) {
+    ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, B19200);
+    ::tcsetattr(fd.Get(), TCSANOW, &raw);
+  }
+  return fd;
+}
+
+std::string PtyPath(SimProcess& sim) {
+  const std::string line = sim.FirstLine();
+  EXPECT_EQ(line.rfind("pty: /dev/", 0), 0u) << line;
+  return line.size() > 5 ? line.substr(5) : "";
+}
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
+
+TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {
+  simtest::TempDir dir;
+  SimProcess sim({"--power-delay", "0", "--dump", dir.File("dump"), "--log", dir.File("frames")});
+  ASSERT_TRUE(sim.Started());
+  const std::string path = PtyPath(sim);
+  sim::UniqueFd port = OpenRaw(path);
+  ASSERT_TRUE(port.Valid()) << path;
+
+  WriteAll(port.Get(), kIdentify);
+  EXPECT_EQ(ReadBytes(port.Get(), 6 + 13), simtest::Concat(kIdentify, kIdentifyReply));
+  const auto program = Hex("0A FC 01 00 14 00 00 00 9D 48");
+  WriteAll(port.Get(), program);
+  EXPECT_EQ(ReadBytes(port.Get(), 10 + 8),
+            simtest::Concat(program, Hex("08 FC 01 00 14 00 00 E7")));
+
+  const int status = sim.Stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::vector<uint8_t> settings;
+  std::vector<uint8_t> block;
+  std::string error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/settings.bin"), settings, error)) << error;
+  EXPECT_EQ(settings, sim::FactorySettings(sim::kDefaultFatVersion));
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/" + sim::BlockFileName(0x9D000000)), block, error))
+      << error;
+  EXPECT_EQ(block, std::vector<uint8_t>(sim::kBlockSize, 0xFF));
+
+  std::ifstream log(dir.File("frames"));
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find(" H>D 06 FC 01 00 01 FC\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find(" D>H 0D FC 01 00 01 07 02 81 53 49 4D 01 81\n"), std::string::npos);
+}
+
+// The bootloader wait closes and reopens the port between tries; the line must survive it.
+TEST(PtyServer, HostMayCloseAndReopenThePortThroughTheLink) {
+  simtest::TempDir dir;
+  const std::string link = dir.File("ttySIM");
+  SimProcess sim({"--power-delay", "0", "--no-echo", "--link", link});
+  ASSERT_TRUE(sim.Started());
+  PtyPath(sim);
+  for (int i = 0; i < 20; ++i) {
+    sim::UniqueFd port = OpenRaw(link);
+    ASSERT_TRUE(port.Valid()) << "open " << i;
+    WriteAll(port.Get(), kIdentify);
+    ASSERT_EQ(ReadBytes(port.Get(), 13), kIdentifyReply) << "open " << i;
+  }
+  const int status = sim.Stop(SIGINT);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
+  simtest::TempDir dir;
+  SimProcess sim({"--type", "9", "--version", "0x8000", "--make-rom", dir.File("fw.rom"),
+                  "--blocks", "1", "--base", "0x1D000000"});
+  ASSERT_TRUE(sim.Started());
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<uint8_t> rom;
+  std::string error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), rom, error)) << error;
+  ASSERT_EQ(rom.size(), 4096u + 7);
+  EXPECT_EQ(std::vector<uint8_t>(rom.end() - 7, rom.end()), Hex("09 00 80 00 00 00 1D"));
+}
+
+TEST(PtyServer, BadOptionEndsWithStatus2) {
+  SimProcess sim({"--version", "70000"});
+  ASSERT_TRUE(sim.Started());
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the simulator's tests.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+namespace simtest {
+
+// "06 FC 01 00 01 FC" -> bytes.
+std::vector<uint8_t> Hex(const std::string& text);
+
+// A device that answers at once and does not echo, for tests about commands.
+sim::DeviceOptions QuietOptions();
+
+// All bytes of `emissions` after the echo (when `echoed`), in order.
+std::vector<uint8_t> ReplyBytes(const std::vector<sim::Emission>& emissions, bool echoed);
+
+// Sends command `command` with `args` to address 252 at `nowMs`. Returns the reply's data when a
+// valid reply to that command came back, nothing when the line stayed silent; a reply that is not
+// a valid frame for the command fails the test.
+std::optional<std::vector<uint8_t>> Call(sim::Device& device, uint8_t command,
+                                         const std::vector<uint8_t>& args = {}, uint32_t nowMs = 0);
+
+std::vector<uint8_t> Word(uint16_t value);
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace simtest
