@@ -1,0 +1,185 @@
+#include "Main32.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app_texts.h"
+#include "event_guard.h"
+#include "form_placement.h"
+#include "program_dir.h"
+#include "user_interface.h"
+#include "window_position.h"
+
+namespace app {
+
+dl::TDL_RS* Link = nullptr;
+
+namespace {
+
+constexpr uint32_t kStartBaudRate = 19200;
+constexpr uint8_t kLineModeRs232 = 0;
+constexpr uint8_t kLineModeRs485Echo = 2;
+constexpr uint16_t kReplyTimeoutMs = 100;
+
+}  // namespace
+
+TMainForm::TMainForm(AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      context_(context),
+      runner_([this](bool) { UpdateActionButtons(); }) {
+  CreateControls();
+  connect(cbAuto, &QCheckBox::toggled, this, [this] { RunGuarded([this] { cbAutoClick(); }); });
+  connect(bRS232, &QPushButton::clicked, this, [this] { bRS232Click(); });
+  connect(bGetParams, &QPushButton::clicked, this, [this] { bGetParamsClick(); });
+  connect(bLoadProg, &QPushButton::clicked, this, [this] { bLoadProgClick(); });
+  connect(bSetParams, &QPushButton::clicked, this, [this] { bSetParamsClick(); });
+}
+
+TMainForm::~TMainForm() {
+  if (Link == context_.link.get()) Link = nullptr;
+}
+
+bool TMainForm::RunStep(const std::function<void()>& body) {
+  const bool ran = runner_.Run(body);
+  if (ran && closePending_) CloseLater();
+  return ran;
+}
+
+void TMainForm::UpdateActionButtons() {
+  const bool idle = !runner_.Busy();
+  bGetParams->setEnabled(idle);
+  bLoadProg->setEnabled(idle);
+  bSetParams->setEnabled(idle);
+  bRS232->setEnabled(idle && !AutoSearch);
+}
+
+void TMainForm::CloseLater() {
+  closePending_ = false;
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  inFormShow_ = true;
+  RunGuarded([this] { FormShow(); });
+  inFormShow_ = false;
+  // The designed position is the centre of the screen; it replaces the Left and Top just read.
+  CentreOnScreen(*this);
+  if (closePending_) CloseLater();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (runner_.Busy() || inFormShow_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  if (shown_ && !closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  event->accept();
+}
+
+std::optional<platform::TMIniFile> TMainForm::OpenIniReporting() {
+  try {
+    return platform::TMIniFile(GoToProgramDir(context_.place));
+  } catch (const platform::IoError& e) {
+    platform::ErrorBox(e.what());
+    return std::nullopt;
+  }
+}
+
+void TMainForm::FormShow() {
+  setWindowTitle(QString::fromUtf8(texts::kTitle));
+  // The ini store is opened (and the file created) before the link is made: its "Ports" section
+  // tells which device each port number stands for, and making the link probes the ports.
+  std::optional<platform::TMIniFile> ini = OpenIniReporting();
+  if (ini) context_.ports.LoadBindings(*ini);
+  context_.link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{
+      context_.serial, context_.clock, context_.messages, context_.priority, context_.ports});
+  Link = context_.link.get();
+  Link->SetLineMode(kLineModeRs232);
+  AutoSearch = true;
+  if (ini) {
+    Link->ReadConfig(*ini);
+    AutoSearch = ini->ReadBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
+    FormPlacement placement(*this, false);
+    ini->ReadWindowPlacement(texts::kMainWindowSection, placement);
+    ini.reset();
+  }
+  OpenDialog1->setDirectory(QString::fromStdString(ProgramFolder(context_.place)));
+  Link->SetBaudRate(kStartBaudRate);
+  Link->SetActive(false);
+  Link->SetLineMode(kLineModeRs485Echo);
+  cbAuto->hide();
+  AutoSearch = false;
+  bRS232->setText(QString::fromUtf8(texts::kChoosePort));
+  Link->ReplyTimeout = kReplyTimeoutMs;
+  cbAuto->setChecked(AutoSearch);
+  UpdateActionButtons();
+}
+
+void TMainForm::FormClose() {
+  RunGuarded([this] {
+    platform::TMIniFile ini(GoToProgramDir(context_.place));
+    if (Link) Link->WriteConfig(ini);
+    ini.WriteBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
+    FormPlacement placement(*this, false);
+    ini.WriteWindowPlacement(texts::kMainWindowSection, placement);
+  });
+}
+
+void TMainForm::bRS232Click() {
+  RunStep([] {
+    if (!Link) return;
+    Link->ChoosePortDialog();
+    // The port stays closed until a step opens it.
+    Link->SetActive(false);
+  });
+}
+
+void TMainForm::cbAutoClick() {
+  AutoSearch = cbAuto->isChecked();
+  UpdateActionButtons();
+}
+
+void TMainForm::bGetParamsClick() {
+  RunStep([this] { GetParamsStep(); });
+}
+
+void TMainForm::bLoadProgClick() {
+  RunStep([this] { LoadProgStep(); });
+}
+
+void TMainForm::bSetParamsClick() {
+  RunStep([this] { SetParamsStep(); });
+}
+
+// Step 1, the settings backup: not built yet. Its work replaces this body with the call of the
+// backup (device check, WaitForBootloader, pages to a ".brev" file).
+void TMainForm::GetParamsStep() {
+  platform::InfoBox(texts::kStepNotBuilt);
+}
+
+// Step 2, the firmware upload: not built yet. Its work replaces this body with the call of the
+// upload (OpenDialog1, device check, WaitForBootloader, the image to program memory).
+void TMainForm::LoadProgStep() {
+  platform::InfoBox(texts::kStepNotBuilt);
+}
+
+// Step 3, the settings restore: not built yet. Its work replaces this body with the call of the
+// restore (OpenDialog2, device check, WaitForBootloader, entries to settings memory).
+void TMainForm::SetParamsStep() {
+  platform::InfoBox(texts::kStepNotBuilt);
+}
+
+}  // namespace app

@@ -1,0 +1,110 @@
+#pragma once
+// TMainForm: the main window and the program's controller. It shows the three numbered steps and
+// the manual port choice, makes and configures the one link object when it is first shown
+// (FormShow), saves the port, the "Auto" flag and its placement when it is closed (FormClose), and
+// runs one action at a time.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "IniFls.h"
+#include "app_context.h"
+#include "step_runner.h"
+
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace app {
+
+class LogoWidget;
+
+// The program's one link object while a main window lives (null before FormShow); owned by the
+// AppContext.
+extern dl::TDL_RS* Link;
+
+class TMainForm : public QWidget {
+ public:
+  static constexpr int kClientWidth = 810;
+  static constexpr int kClientHeight = 249;
+
+  // `context` must outlive the window; FormShow puts the link object into it.
+  explicit TMainForm(AppContext& context, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Runs `body` as the one action of the moment: refused (false, nothing done) while another
+  // action runs. Meanwhile the step buttons and bRS232 are disabled and do nothing; they are
+  // enabled again on every way out. An error that leaves `body` is shown in an error box. A close
+  // of the window asked for meanwhile happens when the action has ended.
+  bool RunStep(const std::function<void()>& body);
+  bool StepRunning() const { return runner_.Busy(); }
+
+  // Click handlers.
+  void bRS232Click();
+  void cbAutoClick();
+  void bGetParamsClick();
+  void bLoadProgClick();
+  void bSetParamsClick();
+
+  AppContext& Context() { return context_; }
+
+  // Controls, named as the rest of the program knows them; owned by the window.
+  QCheckBox* cbAuto;
+  QPushButton* bRS232;
+  QGroupBox* GroupBox1;
+  QLabel* Label2;
+  QPushButton* bGetParams;
+  QGroupBox* GroupBox2;
+  QLabel* Label3;
+  QPushButton* bLoadProg;
+  QGroupBox* GroupBox4;
+  QLabel* Label1;
+  QPushButton* bSetParams;
+  LogoWidget* Image1;
+  QPlainTextEdit* Memo;
+  QFileDialog* OpenDialog1;  // firmware files (".rom")
+  QFileDialog* OpenDialog2;  // settings files (".brev")
+
+  // State of the steps.
+  bool AutoSearch = false;
+  std::array<uint8_t, 64> FatHeader{};
+  uint16_t SettingsVersion = 0;
+  uint16_t DeviceVersion = 0;
+  uint16_t SettingsFatVersion = 0;
+  uint16_t DeviceFatVersion = 0;
+
+ protected:
+  // The bodies of the three steps, run through RunStep by their buttons.
+  virtual void GetParamsStep();
+  virtual void LoadProgStep();
+  virtual void SetParamsStep();
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void FormShow();
+  void FormClose();
+  // The ini store of FormShow: opened in the folder GoToProgramDir chose; on failure the error is
+  // shown and nothing is returned.
+  std::optional<platform::TMIniFile> OpenIniReporting();
+  // Enables the step buttons while no step runs, and bRS232 also only while AutoSearch is false.
+  void UpdateActionButtons();
+  void CloseLater();
+
+  AppContext& context_;
+  StepRunner runner_;
+  bool shown_ = false;
+  bool inFormShow_ = false;
+  bool closed_ = false;
+  bool closePending_ = false;
+};
+
+}  // namespace app

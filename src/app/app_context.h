@@ -1,0 +1,44 @@
+#pragma once
+// The services and places the main window works with. The program passes the real ones; tests
+// pass an in-memory port system, a virtual clock, a scripted user and temporary folders.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DL_RS232.h"
+#include "clock.h"
+#include "message_loop.h"
+#include "port_table.h"
+#include "priority.h"
+#include "serial_handle.h"
+
+namespace app {
+
+// Where the program lives and where its ini file goes.
+struct ProgramPlace {
+  // Full path of the program file: its folder is the program folder, its name without the
+  // extension names the ini file.
+  std::string programFile;
+  // The per-user application-data folder, used instead of the program folder when that cannot be
+  // written (an installed copy).
+  std::string userDataDir;
+  // Whether the program folder can be written; nothing: ask the file system.
+  std::optional<bool> programDirWritable{};
+};
+
+struct AppContext {
+  platform::SerialHandle& serial;
+  platform::Clock& clock;
+  platform::MessageLoop& messages;
+  platform::Priority& priority;
+  ProgramPlace place;
+  // Port numbers to device paths; the main window adds the ini file's bindings before it makes
+  // the link, since making the link probes the ports.
+  platform::PortTable ports{};
+  // The program's one link object, made when the main window is first shown and destroyed with
+  // the context, which closes the port.
+  std::unique_ptr<dl::TDL_RS> link{};
+};
+
+}  // namespace app

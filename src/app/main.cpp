@@ -1,0 +1,55 @@
+// pic32boot: the desktop tool. One window with the three numbered steps; one running copy per
+// program file name.
+
+#include <QApplication>
+#include <QPointer>
+#include <QStandardPaths>
+#include <memory>
+
+#include "Main32.h"
+#include "held_messages.h"
+#include "qt_platform.h"
+#include "qt_serial_handle.h"
+#include "qt_user_interface.h"
+#include "term_signal.h"
+
+int main(int argc, char* argv[]) {
+  auto heldMessages = std::make_unique<app::HeldMessages>();
+  QApplication application(argc, argv);
+  // SIGTERM and SIGINT close the main window once the event loop runs, as the user would.
+  QPointer<QWidget> mainWindow;
+  const app::TermSignalHandler termSignal([&mainWindow] {
+    if (mainWindow) mainWindow->close();
+  });
+  const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
+
+  // A second copy ends at once, without a word and without saving anything.
+  const platform::SingleInstance instance(programFile);
+  if (!instance.IsFirst()) {
+    heldMessages->Drop();
+    return 0;
+  }
+  heldMessages.reset();
+
+  app::QtUserInterface ui;
+  const platform::UiScope uiScope(ui);
+  platform::QtSerialHandle serial;
+  platform::SteadyClock clock;
+  platform::QtMessageLoop messages;
+  platform::SystemPriority priority;
+  // Owns the link object: it is destroyed, and the port closed, after the window has gone.
+  app::AppContext context{
+      serial,
+      clock,
+      messages,
+      priority,
+      {programFile,
+       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()}};
+
+  app::TMainForm form(context);
+  ui.SetMainWindow(&form);
+  ui.SetFileDialogs(form.OpenDialog1, form.OpenDialog2);
+  mainWindow = &form;
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,34 @@
+#include "program_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <clocale>
+
+#include "IniFls.h"
+
+namespace app {
+
+std::string ProgramFolder(const ProgramPlace& place) {
+  return QFileInfo(QString::fromStdString(place.programFile)).absolutePath().toStdString();
+}
+
+std::string GoToProgramDir(const ProgramPlace& place) {
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+
+  const QFileInfo program(QString::fromStdString(place.programFile));
+  const QString programDir = program.absolutePath();
+  const bool writable = place.programDirWritable.value_or(QFileInfo(programDir).isWritable());
+  const QString folder = writable ? programDir : QString::fromStdString(place.userDataDir);
+  if (folder.isEmpty()) throw platform::IoError("No folder for the settings file");
+  if (!writable && !QDir().mkpath(folder)) {
+    throw platform::IoError("Unable to create " + folder.toStdString());
+  }
+  if (!QDir::setCurrent(folder)) {
+    throw platform::IoError("Unable to change to " + folder.toStdString());
+  }
+  return QDir(folder).filePath(program.completeBaseName() + QStringLiteral(".ini")).toStdString();
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#include "form_rig.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "IniFls.h"
+#include "port_table.h"
+
+namespace apptest {
+
+FormRig::FormRig()
+    : context{serial,
+              clock,
+              messages,
+              priority,
+              {QDir(folder.path()).filePath("pic32boot").toStdString(),
+               QDir(folder.path()).filePath("user-data").toStdString()}} {}
+
+FormRig::~FormRig() {
+  form_.reset();
+}
+
+std::string FormRig::ProgramFile() const {
+  return context.place.programFile;
+}
+std::string FormRig::ProgramDir() const {
+  return folder.path().toStdString();
+}
+std::string FormRig::IniPath() const {
+  return ProgramFile() + ".ini";
+}
+
+void FormRig::WriteIni(const std::string& bytes) const {
+  QFile file(QString::fromStdString(IniPath()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string FormRig::IniBytes() const {
+  QFile file(QString::fromStdString(IniPath()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+bool FormRig::IniExists() const {
+  return QFile::exists(QString::fromStdString(IniPath()));
+}
+
+std::string FormRig::IniValue(const std::string& section, const std::string& key) const {
+  if (!IniExists()) return "<no file>";
+  const platform::TMIniFile ini(IniPath());
+  return ini.ReadValue(section, key).value_or("<none>");
+}
+
+platform::MemoryLine& FormRig::AddPort(int n, bool taken) {
+  platform::MemoryLine& line = serial.Line(platform::DefaultPortPath(n));
+  line.taken = taken;
+  return line;
+}
+
+bool FormRig::Close() {
+  return form_->close();
+}
+
+}  // namespace apptest

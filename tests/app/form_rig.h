@@ -1,0 +1,60 @@
+#pragma once
+// A main window on an in-memory port system, a virtual clock, a scripted user and a temporary
+// program folder: start-up and close without a display or a real port.
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "Main32.h"
+#include "memory_serial.h"
+#include "scripted_ui.h"
+
+namespace apptest {
+
+class FormRig {
+ public:
+  FormRig();
+  ~FormRig();
+
+  // The program file is <temporary folder>/pic32boot; its ini file pic32boot.ini beside it.
+  std::string ProgramFile() const;
+  std::string ProgramDir() const;
+  std::string IniPath() const;
+  void WriteIni(const std::string& bytes) const;
+  // The ini file's bytes; empty when it does not exist.
+  std::string IniBytes() const;
+  bool IniExists() const;
+  // A value of the ini file as the store reads it; "<none>" when the key is absent.
+  std::string IniValue(const std::string& section, const std::string& key) const;
+
+  // Makes port n (default device path) present and free; `taken`: held by another program.
+  platform::MemoryLine& AddPort(int n, bool taken = false);
+
+  // Makes the window (of type Form) and shows it, which runs FormShow.
+  template <typename Form = app::TMainForm>
+  Form& Start() {
+    auto made = std::make_unique<Form>(context);
+    Form& form = *made;
+    form_ = std::move(made);
+    form.show();
+    return form;
+  }
+  app::TMainForm& Form() { return *form_; }
+  // Asks the window to close, as the user does; true when it closed.
+  bool Close();
+
+  QTemporaryDir folder;
+  platform::VirtualClock clock;
+  platform::MemorySerialHandle serial{clock};
+  platform::NoMessageLoop messages;
+  platform::CountingPriority priority;
+  platform::ScriptedUi ui;
+  platform::UiScope uiScope{ui};
+  app::AppContext context;
+
+ private:
+  std::unique_ptr<app::TMainForm> form_;
+};
+
+}  // namespace apptest

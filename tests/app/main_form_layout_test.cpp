@@ -1,0 +1,199 @@
+// The main window as designed: places, texts, fonts, keyboard order, and its file dialogs.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "form_rig.h"
+#include "logo_widget.h"
+#include "open_dialogs.h"
+
+namespace apptest {
+namespace {
+
+struct ControlCase {
+  const char* name;
+  const char* parent;  // "" for the window itself
+  QRect place;
+  std::string text;
+  bool bold;
+};
+
+std::string TextOf(const QWidget* w) {
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text().toStdString();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text().toStdString();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title().toStdString();
+  if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText().toStdString();
+  return {};
+}
+
+class MainFormControl : public ::testing::TestWithParam<ControlCase> {
+ protected:
+  FormRig rig;
+  app::TMainForm form{rig.context};
+};
+
+TEST_P(MainFormControl, SitsInItsPlaceWithItsTextAndFont) {
+  const ControlCase& c = GetParam();
+  auto* control = form.findChild<QWidget*>(c.name);
+  ASSERT_NE(control, nullptr);
+  const QString parentName =
+      control->parentWidget() == &form ? QString() : control->parentWidget()->objectName();
+  EXPECT_EQ(parentName.toStdString(), c.parent);
+  EXPECT_EQ(control->geometry(), c.place);
+  EXPECT_EQ(TextOf(control), c.text);
+  EXPECT_EQ(control->font().bold(), c.bold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, MainFormControl,
+    ::testing::Values(
+        ControlCase{"cbAuto", "", {8, 8, 265, 17}, "Искать МК автоматически", true},
+        ControlCase{"bRS232", "", {8, 32, 393, 25}, "Выбрать СОМ-порт вручную", true},
+        ControlCase{"GroupBox1", "", {8, 72, 393, 121}, "Шаг 1", true},
+        ControlCase{
+            "Label2",
+            "GroupBox1",
+            {40, 16, 313, 57},
+            "Для последующего восстановления настроек, сделанных пользователем в текущей версии, "
+            "или для переноса текущих настроек в более новые версии считайте текущие настройки МК.",
+            false},
+        ControlCase{"bGetParams", "GroupBox1", {8, 80, 377, 25}, "Считать настройки из МК", true},
+        ControlCase{"GroupBox2", "", {408, 8, 393, 89}, "Шаг 2", true},
+        ControlCase{
+            "Label3", "GroupBox2", {40, 16, 313, 25}, "Загрузите новую прошивку в МК.", false},
+        ControlCase{"bLoadProg", "GroupBox2", {8, 48, 377, 25}, "Загрузить прошивку", true},
+        ControlCase{"GroupBox4", "", {408, 112, 393, 81}, "Шаг 3", true},
+        ControlCase{"Label1",
+                    "GroupBox4",
+                    {40, 16, 313, 25},
+                    "Запишите ранее сохраненные настройки в МК",
+                    false},
+        ControlCase{"bSetParams", "GroupBox4", {8, 40, 377, 25}, "Записать настройки в МК", true},
+        ControlCase{"Image1", "", {560, 200, 240, 40}, "", false},
+        ControlCase{"Memo", "", {552, 176, 57, 17}, "Memo", false}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+TEST(MainForm, WindowAsDesigned) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  EXPECT_EQ(form.size(), QSize(810, 249));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.windowTitle().toStdString(), "BootLoader for PIC32  ");
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(form.cbAuto->isChecked());
+  EXPECT_FALSE(form.cbAuto->isHidden());
+  EXPECT_TRUE(form.Memo->isHidden());
+  EXPECT_EQ(form.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_FALSE(form.AutoSearch);
+  EXPECT_EQ(form.FatHeader, (std::array<uint8_t, 64>{}));
+  EXPECT_EQ(
+      form.SettingsVersion + form.DeviceVersion + form.SettingsFatVersion + form.DeviceFatVersion,
+      0);
+}
+
+TEST(MainForm, LabelsAreCentredAndWordWrapped) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  for (QLabel* label : {form.Label1, form.Label2, form.Label3}) {
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter) << label->objectName().toStdString();
+    EXPECT_TRUE(label->wordWrap()) << label->objectName().toStdString();
+  }
+}
+
+TEST(MainForm, EveryTextFitsItsControl) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  for (QLabel* label : {form.Label1, form.Label2, form.Label3}) {
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, label->width(), 1000),
+                                           Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.height(), label->height()) << label->objectName().toStdString();
+  }
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           form.bRS232, form.bGetParams, form.bLoadProg, form.bSetParams, form.cbAuto}) {
+    const QFontMetrics metrics(button->font());
+    // Room for the check box's square or the button's margins.
+    EXPECT_LE(metrics.horizontalAdvance(button->text()) + 24, button->width())
+        << button->objectName().toStdString();
+    EXPECT_LE(metrics.height(), button->height()) << button->objectName().toStdString();
+  }
+}
+
+TEST(MainForm, KeyboardOrder) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  const std::vector<QWidget*> expected{form.bRS232,     form.Memo,      form.cbAuto,
+                                       form.bGetParams, form.bLoadProg, form.bSetParams};
+  std::vector<QWidget*> order;
+  QWidget* w = form.bRS232;
+  do {
+    if (std::find(expected.begin(), expected.end(), w) != expected.end()) order.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != form.bRS232 && order.size() < 20);
+  EXPECT_EQ(order, expected);
+}
+
+TEST(MainForm, LogoIsDrawnOnATransparentGround) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  QImage image(form.Image1->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  form.Image1->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int painted = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) != 0;
+  }
+  EXPECT_GT(painted, image.width() * image.height() / 10);
+  EXPECT_LT(painted, image.width() * image.height() * 9 / 10);
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(MainForm, OpenDialogsTakeOneExistingFileOfTheirKind) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  struct Case {
+    QFileDialog* dialog;
+    const char* filter;
+  };
+  for (const Case& c : {Case{form.OpenDialog1, "Файлы прошивок (*.rom)"},
+                        Case{form.OpenDialog2, "Файлы настроек (*.brev)"}}) {
+    EXPECT_EQ(c.dialog->nameFilters(), QStringList{QString::fromUtf8(c.filter)});
+    EXPECT_EQ(c.dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(c.dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_TRUE(c.dialog->testOption(QFileDialog::ReadOnly));
+    EXPECT_TRUE(c.dialog->isSizeGripEnabled());
+    EXPECT_EQ(c.dialog->parentWidget(), &form);
+  }
+}
+
+struct FilterCase {
+  const char* original;
+  const char* qt;
+};
+
+class NameFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(NameFilter, TakesTheQtForm) {
+  EXPECT_EQ(app::QtNameFilter(QString::fromUtf8(GetParam().original)).toStdString(), GetParam().qt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, NameFilter,
+    ::testing::Values(FilterCase{"Файлы прошивок (*.rom)|*.rom", "Файлы прошивок (*.rom)"},
+                      FilterCase{"Файлы настроек (*.brev)|*.brev", "Файлы настроек (*.brev)"},
+                      FilterCase{"Images|*.png;*.bmp", "Images (*.png *.bmp)"},
+                      FilterCase{"All (*)", "All (*)"}));
+
+}  // namespace
+}  // namespace apptest

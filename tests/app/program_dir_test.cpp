@@ -1,0 +1,99 @@
+// Where the ini file goes, and what start-up and close do when its folder cannot be used.
+
+#include "program_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <clocale>
+
+#include "IniFls.h"
+#include "form_rig.h"
+
+namespace apptest {
+namespace {
+
+TEST(GoToProgramDir, WritableProgramFolderBecomesCurrentAndHoldsTheIni) {
+  QTemporaryDir dir;
+  const app::ProgramPlace place{QDir(dir.path()).filePath("tool.bin").toStdString(),
+                                QDir(dir.path()).filePath("user").toStdString(), true};
+  EXPECT_EQ(app::GoToProgramDir(place), QDir(dir.path()).filePath("tool.ini").toStdString());
+  EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+  EXPECT_FALSE(QDir(QDir(dir.path()).filePath("user")).exists());
+}
+
+TEST(GoToProgramDir, ReadOnlyProgramFolderUsesThePerUserFolderAndCreatesIt) {
+  QTemporaryDir dir;
+  const QString user = QDir(dir.path()).filePath("user/data");
+  const app::ProgramPlace place{QDir(dir.path()).filePath("pic32boot").toStdString(),
+                                user.toStdString(), false};
+  EXPECT_EQ(app::GoToProgramDir(place), QDir(user).filePath("pic32boot.ini").toStdString());
+  EXPECT_TRUE(QDir(user).exists());
+  EXPECT_EQ(QDir::currentPath(), QDir(user).canonicalPath());
+}
+
+TEST(GoToProgramDir, NumbersUseAPointAsDecimalSeparator) {
+  QTemporaryDir dir;
+  QLocale::setDefault(QLocale(QLocale::German));
+  ASSERT_EQ(QLocale().toString(1.5), "1,5");
+  // The C library's part can be checked only where a locale with a comma is installed.
+  const bool commaLocale = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr ||
+                           std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  app::GoToProgramDir({QDir(dir.path()).filePath("pic32boot").toStdString(), "", true});
+  EXPECT_EQ(QLocale().toString(1.5), "1.5");
+  if (commaLocale) {
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+  }
+}
+
+TEST(GoToProgramDir, FolderThatCannotBeMadeRaisesIoError) {
+  QTemporaryDir dir;
+  QFile blocker(QDir(dir.path()).filePath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const app::ProgramPlace place{QDir(dir.path()).filePath("pic32boot").toStdString(),
+                                QDir(dir.path()).filePath("blocker/sub").toStdString(), false};
+  EXPECT_THROW(app::GoToProgramDir(place), platform::IoError);
+}
+
+TEST(ProgramFolderFailure, IsShownAndTheWindowStillOpensAndCloses) {
+  FormRig rig;
+  rig.AddPort(2);
+  QFile blocker(QString::fromStdString(rig.ProgramDir() + "/blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  rig.context.place.programDirWritable = false;
+  rig.context.place.userDataDir = rig.ProgramDir() + "/blocker/sub";
+
+  app::TMainForm& form = rig.Start();
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(rig.ui.errors.size(), 1u);
+  EXPECT_NE(rig.ui.errors[0].find("blocker/sub"), std::string::npos) << rig.ui.errors[0];
+  ASSERT_NE(app::Link, nullptr);
+  EXPECT_EQ(app::Link->PortNumber, 2);
+  EXPECT_EQ(app::Link->BaudRate, 19200u);
+  EXPECT_FALSE(rig.serial.IsOpen());
+
+  EXPECT_TRUE(rig.Close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(rig.ui.errors.size(), 2u);
+  EXPECT_FALSE(rig.IniExists());
+}
+
+TEST(ProgramFolderFailure, ReadOnlyInstallSavesInThePerUserFolder) {
+  FormRig rig;
+  rig.AddPort(4);
+  rig.context.place.programDirWritable = false;
+  rig.Start();
+  ASSERT_TRUE(rig.Close());
+  EXPECT_TRUE(rig.ui.errors.empty());
+  EXPECT_FALSE(rig.IniExists());
+  const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
+  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
+  EXPECT_EQ(ini.ReadValue("Common", "Auto").value_or("<none>"), "0");
+}
+
+}  // namespace
+}  // namespace apptest
