@@ -15,6 +15,9 @@ namespace {
 // "COM12 (/dev/ttyUSB3)" can be read; the dialog and its buttons grow by the same amount.
 constexpr int kWidening = 80;
 constexpr int kListWidth = 105 + kWidening;
+// A /dev/serial/by-id path can be long; past this the closed list shows the start of the entry.
+constexpr int kMaxListWidth = 560;
+constexpr int kArrowAndFrame = 36;  // room for the drop-down arrow and the frame, in pixels
 
 }  // namespace
 
@@ -36,6 +39,17 @@ void TDL_RS232_SetNumDlg::SetEntries(const std::vector<std::string>& entries, in
   PCB->clear();
   for (const std::string& entry : entries) PCB->addItem(QString::fromStdString(entry));
   PCB->setCurrentIndex(selected >= 0 && selected < PCB->count() ? selected : -1);
+  // The closed list grows, and the dialog with it, until the longest entry fits.
+  int longest = 0;
+  for (int i = 0; i < PCB->count(); ++i) {
+    longest = std::max(longest, PCB->fontMetrics().horizontalAdvance(PCB->itemText(i)));
+  }
+  const int grow = std::min(kMaxListWidth, longest + kArrowAndFrame) - PCB->width();
+  if (grow > 0) {
+    PCB->resize(PCB->width() + grow, PCB->height());
+    setFixedWidth(width() + grow);
+    for (QPushButton* button : {OKBtn, CancelBtn}) button->move(button->x() + grow, button->y());
+  }
   // A long device path (a /dev/serial/by-id link) is shown whole in the open list.
   QAbstractItemView* view = PCB->view();
   view->setMinimumWidth(std::max(kListWidth, view->sizeHintForColumn(0) + 24));

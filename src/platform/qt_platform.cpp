@@ -10,7 +10,11 @@ namespace platform {
 void QtMessageLoop::ProcessMessages() { QCoreApplication::processEvents(); }
 
 SingleInstance::SingleInstance(const std::string& programFileName) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  // The user's runtime folder keeps copies of different users apart; without one (a bare session)
+  // the temporary folder serves, without Qt's warning about the missing variable.
+  QString folder = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? QDir::tempPath()
+                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   QDir().mkpath(folder);
   const QString name = QFileInfo(QString::fromStdString(programFileName)).fileName();
