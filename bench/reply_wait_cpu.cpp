@@ -1,7 +1,8 @@
 // Measures how much processor time the link spends while it waits out a reply that never comes:
 // processor seconds over wall seconds for one 1000 ms first-byte wait on a real pseudo-terminal
 // through QSerialPort. A wait that spins shows a figure near 1.0; one that sleeps in the port
-// shows a figure near 0.
+// shows a figure near 0. The same is measured with the port closed, as it is while a step waits
+// for a device that is being power-cycled.
 //
 // Usage: bench_reply_wait_cpu [repetitions]
 
@@ -59,26 +60,30 @@ int main(int argc, char** argv) {
   link.SetBaudRate(19200);
   link.ReplyTimeout = 1000;
 
-  std::printf("reply wait on %s, ReplyTimeout %u ms, line mode 0, one attempt each\n",
-              slave.c_str(), unsigned(link.ReplyTimeout));
-  double totalCpu = 0, totalWall = 0;
-  for (int i = 0; i < repetitions; ++i) {
-    link.BeginRequest(252, 1);
-    const double cpu0 = ProcessorSeconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    try {
-      link.TransactOnce();
-    } catch (const dl::LinkError&) {
+  for (const bool open : {true, false}) {
+    if (!open) link.SetActive(false);
+    std::printf("reply wait on %s (%s), ReplyTimeout %u ms, line mode 0, one attempt each\n",
+                slave.c_str(), open ? "open, silent" : "port closed", unsigned(link.ReplyTimeout));
+    double totalCpu = 0, totalWall = 0;
+    for (int i = 0; i < repetitions; ++i) {
+      link.BeginRequest(252, 1);
+      const double cpu0 = ProcessorSeconds();
+      const auto wall0 = std::chrono::steady_clock::now();
+      try {
+        link.TransactOnce();
+      } catch (const dl::LinkError&) {
+      }
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      const double cpu = ProcessorSeconds() - cpu0;
+      totalCpu += cpu;
+      totalWall += wall;
+      std::printf("run %d: wall %.3f s, processor %.4f s, ratio %.4f\n", i + 1, wall, cpu,
+                  cpu / wall);
     }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const double cpu = ProcessorSeconds() - cpu0;
-    totalCpu += cpu;
-    totalWall += wall;
-    std::printf("run %d: wall %.3f s, processor %.4f s, ratio %.4f\n", i + 1, wall, cpu, cpu / wall);
+    std::printf("total: wall %.3f s, processor %.4f s, processor/wall %.4f\n", totalWall, totalCpu,
+                totalCpu / totalWall);
   }
-  std::printf("total: wall %.3f s, processor %.4f s, processor/wall %.4f\n", totalWall, totalCpu,
-              totalCpu / totalWall);
   close(master);
   return 0;
 }

@@ -16,7 +16,9 @@ bool TDLBaseInterface::ReplyValid() {
   return sum % 256 == 0;
 }
 
-void TDLBaseInterface::BeginFrame() { WritePos = 1; }
+void TDLBaseInterface::BeginFrame() {
+  WritePos = 1;
+}
 
 void TDLBaseInterface::EndFrame() {
   if (WritePos < 1 || WritePos > kBufferBytes - 1) {
@@ -29,7 +31,9 @@ void TDLBaseInterface::EndFrame() {
   tx[WritePos] = static_cast<uint8_t>((256 - sum % 256) % 256);
 }
 
-void TDLBaseInterface::PutRawByte(uint8_t value) { PutByte(value); }
+void TDLBaseInterface::PutRawByte(uint8_t value) {
+  PutByte(value);
+}
 
 void TDLBaseInterface::PutByte(uint8_t value) {
   // Index 255 is the last place a byte can go; it is then the checksum's place and EndFrame
@@ -57,14 +61,17 @@ void TDLBaseInterface::PutSingle(float value) {
 }
 
 void TDLBaseInterface::RequireReplyBytes(int count) const {
-  // The reply's last byte is its checksum at index N - 1.
+  // The data end before the checksum at index N - 1: a reply one byte short must not hand its
+  // checksum to the caller as data.
   const int n = RxBuffer()[0] == 0 ? kBufferBytes : RxBuffer()[0];
-  if (ReadPos < 0 || ReadPos + count > n) {
+  if (ReadPos < 0 || ReadPos + count > n - 1) {
     throw ShortReplyError(std::string(kExchangeError) + "(" + std::to_string(ReadPos) + ")");
   }
 }
 
-uint8_t TDLBaseInterface::GetRawByte() { return GetByte(); }
+uint8_t TDLBaseInterface::GetRawByte() {
+  return GetByte();
+}
 
 uint8_t TDLBaseInterface::GetByte() {
   RequireReplyBytes(1);
@@ -93,14 +100,22 @@ float TDLBaseInterface::GetSingle() {
   return value;
 }
 
-void TDLBaseInterface::GetString(std::string& out) { out.clear(); }
+void TDLBaseInterface::GetString(std::string& out) {
+  out.clear();
+}
 void TDLBaseInterface::BeginRequest(uint8_t, uint8_t) {}
 void TDLBaseInterface::Request(uint8_t, uint8_t) {}
-int TDLBaseInterface::QueryDevice() { return 0; }
+int TDLBaseInterface::QueryDevice() {
+  return 0;
+}
 
 // The operations below have no implementation at this level; calling them is a programming error.
-void TDLBaseInterface::Transact() { throw std::logic_error("Transact is abstract here"); }
-void TDLBaseInterface::TransactOnce() { throw std::logic_error("TransactOnce is abstract here"); }
+void TDLBaseInterface::Transact() {
+  throw std::logic_error("Transact is abstract here");
+}
+void TDLBaseInterface::TransactOnce() {
+  throw std::logic_error("TransactOnce is abstract here");
+}
 void TDLBaseInterface::LoadFirmware240(const std::string&, bool, double, uint16_t) {
   throw std::logic_error("LoadFirmware240 is abstract here");
 }

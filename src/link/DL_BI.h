@@ -38,8 +38,8 @@ class TDLBaseInterface : public TDLBaseDevice {
   virtual void PutDWord(uint32_t value);
   virtual void PutSingle(float value);
   virtual uint8_t GetRawByte();
-  // Readers take the reply from ReadPos on and advance it. A read past the reply's last byte
-  // throws ShortReplyError and moves nothing.
+  // Readers take the reply from ReadPos on and advance it. A read past the reply's data (into
+  // its checksum or beyond) throws ShortReplyError and moves nothing.
   virtual uint8_t GetByte();
   virtual uint16_t GetWord();
   virtual uint32_t GetDWord();

@@ -47,10 +47,16 @@ TDL_RS::TDL_RS(const LinkPlatform& platform, platform::MenuItem* menuParent1,
   ShortHeader = false;
 }
 
-void TDL_RS::SetLineMode(uint8_t mode) { LineMode = mode <= 2 ? mode : 0; }
+void TDL_RS::SetLineMode(uint8_t mode) {
+  LineMode = mode <= 2 ? mode : 0;
+}
 
-void TDL_RS::PutRawByte(uint8_t value) { PutByte(value); }
-uint8_t TDL_RS::GetRawByte() { return GetByte(); }
+void TDL_RS::PutRawByte(uint8_t value) {
+  PutByte(value);
+}
+uint8_t TDL_RS::GetRawByte() {
+  return GetByte();
+}
 
 void TDL_RS::GetString(std::string& out) {
   out.clear();

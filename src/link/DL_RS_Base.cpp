@@ -22,7 +22,9 @@ TDL_RS_Base::TDL_RS_Base(const LinkPlatform& platform, platform::MenuItem* menuP
   }
 }
 
-TDL_RS_Base::~TDL_RS_Base() { platform_.serial.Close(); }
+TDL_RS_Base::~TDL_RS_Base() {
+  platform_.serial.Close();
+}
 
 bool TDL_RS_Base::ProbePorts() {
   if (PortOpen || Port().IsOpen()) ClosePort();
@@ -116,11 +118,21 @@ void TDL_RS_Base::SetStopBits(uint8_t value) {
                value);
 }
 
-bool TDL_RS_Base::SetDTR() { return Port().SetDtr(true); }
-bool TDL_RS_Base::ClearRTS() { return Port().SetRts(false); }
-bool TDL_RS_Base::SetRTS() { return Port().SetRts(true); }
-bool TDL_RS_Base::PurgeInput() { return Port().PurgeInput(); }
-bool TDL_RS_Base::PurgeOutput() { return Port().PurgeOutput(); }
+bool TDL_RS_Base::SetDTR() {
+  return Port().SetDtr(true);
+}
+bool TDL_RS_Base::ClearRTS() {
+  return Port().SetRts(false);
+}
+bool TDL_RS_Base::SetRTS() {
+  return Port().SetRts(true);
+}
+bool TDL_RS_Base::PurgeInput() {
+  return Port().PurgeInput();
+}
+bool TDL_RS_Base::PurgeOutput() {
+  return Port().PurgeOutput();
+}
 
 void TDL_RS_Base::ReadConfig(platform::TMIniFile& ini) {
   TDLBaseInterface::ReadConfig(ini);

@@ -26,12 +26,16 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return Lower(Trim(a)) == Lower(Trim(b)); }
+bool SameName(const std::string& a, const std::string& b) {
+  return Lower(Trim(a)) == Lower(Trim(b));
+}
 
-// The file as lines without their line ends. A missing or unreadable file reads as empty.
-std::vector<std::string> ReadLines(const std::string& fileName) {
+// The file as lines without their line ends. A missing or unreadable file reads as empty; a
+// caller that writes learns from `readable` that an existing file could not be read.
+std::vector<std::string> ReadLines(const std::string& fileName, bool* readable = nullptr) {
   std::vector<std::string> lines;
   std::ifstream in(fileName, std::ios::binary);
+  if (readable) *readable = static_cast<bool>(in);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -138,7 +142,10 @@ bool TMIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TMIniFile::WriteString(const std::string& section, const std::string& key,
                             const std::string& value) {
-  std::vector<std::string> lines = ReadLines(fileName_);
+  bool readable = false;
+  std::vector<std::string> lines = ReadLines(fileName_, &readable);
+  // Rewriting a file that exists but cannot be read would lose everything else in it.
+  if (!readable && FileExists(fileName_)) throw IoError("Unable to write to " + fileName_);
   bool inSection = false;
   bool written = false;
   size_t sectionEnd = lines.size();  // where a new key of the section goes

@@ -15,7 +15,9 @@ class Clock {
 
 // True when tick `a` lies after tick `b`, across a wrap of the 32-bit counter (they must be less
 // than 2^31 ms apart).
-inline bool TickAfter(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+inline bool TickAfter(uint32_t a, uint32_t b) {
+  return static_cast<int32_t>(a - b) > 0;
+}
 
 // The monotonic clock of the machine.
 class SteadyClock : public Clock {

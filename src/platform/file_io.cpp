@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,7 +21,8 @@ bool FileExists(const std::string& path) {
 std::optional<std::vector<uint8_t>> ReadFileWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
 }
@@ -39,11 +42,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-bool WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+// The file a write must replace: the target of a symbolic link rather than the link itself.
+std::string RealTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// A replaced file keeps its permissions; a new one gets what the user's umask allows.
+mode_t ModeFor(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteWhole(const std::string& requested, const uint8_t* data, size_t size) {
+  const std::string path = RealTarget(requested);
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  ::fchmod(fd, 0644);
+  ::fchmod(fd, ModeFor(path));
   const bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
   const int savedErrno = errno;
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -65,6 +86,8 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) 
   return WriteWhole(path, bytes.data(), bytes.size());
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() {
+  return std::strerror(errno);
+}
 
 }  // namespace platform

@@ -4,7 +4,8 @@ namespace platform {
 
 void MemoryLine::Deliver(const std::vector<uint8_t>& bytes, uint32_t atTick) {
   // A byte never overtakes one delivered before it.
-  if (!incoming_.empty() && TickAfter(incoming_.back().tick, atTick)) atTick = incoming_.back().tick;
+  if (!incoming_.empty() && TickAfter(incoming_.back().tick, atTick))
+    atTick = incoming_.back().tick;
   for (uint8_t b : bytes) incoming_.push_back({atTick, b});
 }
 
@@ -120,7 +121,10 @@ int MemorySerialHandle::Write(const uint8_t* data, int count) {
 }
 
 bool MemorySerialHandle::WaitReadable(uint32_t timeoutMs) {
-  if (!open_) return false;
+  if (!open_) {
+    clock_.Advance(timeoutMs);
+    return false;
+  }
   const uint32_t now = clock_.TickMs();
   if (!open_->incoming_.empty()) {
     const uint32_t next = open_->incoming_.front().tick;

@@ -29,8 +29,14 @@ class SystemPriority : public Priority {
 // Counts calls; for tests.
 class CountingPriority : public Priority {
  public:
-  void Raise() override { ++raised; ++level; }
-  void Restore() override { ++restored; level = 0; }
+  void Raise() override {
+    ++raised;
+    ++level;
+  }
+  void Restore() override {
+    ++restored;
+    level = 0;
+  }
   int raised = 0;
   int restored = 0;
   int level = 0;  // 1 between Raise and Restore

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-void QtMessageLoop::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtMessageLoop::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
 SingleInstance::SingleInstance(const std::string& programFileName) {
   // The user's runtime folder keeps copies of different users apart; without one (a bare session)

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace platform {
 namespace {
 
@@ -13,37 +16,53 @@ constexpr int kWriteDrainMs = 2000;
 
 QSerialPort::Parity ToQt(uint8_t parity) {
   switch (parity) {
-    case 1: return QSerialPort::OddParity;
-    case 2: return QSerialPort::EvenParity;
-    case 3: return QSerialPort::MarkParity;
-    case 4: return QSerialPort::SpaceParity;
-    default: return QSerialPort::NoParity;
+    case 1:
+      return QSerialPort::OddParity;
+    case 2:
+      return QSerialPort::EvenParity;
+    case 3:
+      return QSerialPort::MarkParity;
+    case 4:
+      return QSerialPort::SpaceParity;
+    default:
+      return QSerialPort::NoParity;
   }
 }
 
 uint8_t FromQt(QSerialPort::Parity parity) {
   switch (parity) {
-    case QSerialPort::OddParity: return 1;
-    case QSerialPort::EvenParity: return 2;
-    case QSerialPort::MarkParity: return 3;
-    case QSerialPort::SpaceParity: return 4;
-    default: return 0;
+    case QSerialPort::OddParity:
+      return 1;
+    case QSerialPort::EvenParity:
+      return 2;
+    case QSerialPort::MarkParity:
+      return 3;
+    case QSerialPort::SpaceParity:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 QSerialPort::StopBits StopToQt(uint8_t code) {
   switch (code) {
-    case 1: return QSerialPort::OneAndHalfStop;
-    case 2: return QSerialPort::TwoStop;
-    default: return QSerialPort::OneStop;
+    case 1:
+      return QSerialPort::OneAndHalfStop;
+    case 2:
+      return QSerialPort::TwoStop;
+    default:
+      return QSerialPort::OneStop;
   }
 }
 
 uint8_t StopFromQt(QSerialPort::StopBits stop) {
   switch (stop) {
-    case QSerialPort::OneAndHalfStop: return 1;
-    case QSerialPort::TwoStop: return 2;
-    default: return 0;
+    case QSerialPort::OneAndHalfStop:
+      return 1;
+    case QSerialPort::TwoStop:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -64,10 +83,12 @@ int LockNode(const std::string& path) {
 
 QtSerialHandle::QtSerialHandle() : port_(std::make_unique<QSerialPort>()) {}
 
-QtSerialHandle::~QtSerialHandle() { Close(); }
+QtSerialHandle::~QtSerialHandle() {
+  Close();
+}
 
 bool QtSerialHandle::Probe(const std::string& path) {
-  if (port_->isOpen() && port_->portName() == QString::fromStdString(path)) return false;
+  if (port_->isOpen() && openPath_ == path) return false;  // ours, so not free
   const int fd = LockNode(path);
   if (fd < 0) return false;
   ::close(fd);
@@ -84,18 +105,22 @@ bool QtSerialHandle::Open(const std::string& path) {
     lockFd_ = -1;
     return false;
   }
+  openPath_ = path;
   return true;
 }
 
 void QtSerialHandle::Close() {
   if (port_->isOpen()) port_->close();
+  openPath_.clear();
   if (lockFd_ >= 0) {
     ::close(lockFd_);
     lockFd_ = -1;
   }
 }
 
-bool QtSerialHandle::IsOpen() const { return port_->isOpen(); }
+bool QtSerialHandle::IsOpen() const {
+  return port_->isOpen();
+}
 
 bool QtSerialHandle::SetQueueSizes(uint32_t rxBytes, uint32_t) {
   if (!IsOpen()) return false;
@@ -183,9 +208,16 @@ int QtSerialHandle::Write(const uint8_t* data, int count) {
 }
 
 bool QtSerialHandle::WaitReadable(uint32_t timeoutMs) {
-  if (!IsOpen()) return false;
-  if (port_->bytesAvailable() > 0) return true;
-  return port_->waitForReadyRead(static_cast<int>(timeoutMs));
+  if (IsOpen() && port_->bytesAvailable() > 0) return true;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  if (IsOpen() && port_->waitForReadyRead(static_cast<int>(timeoutMs))) return true;
+  // A closed port, or one whose device has gone (unplugged, powered off), fails at once; sleep
+  // out the rest of the time instead of letting the caller spin.
+  port_->clearError();
+  const qint64 left = static_cast<qint64>(timeoutMs) - elapsed.elapsed();
+  if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
+  return false;
 }
 
 }  // namespace platform

@@ -33,6 +33,7 @@ class QtSerialHandle : public SerialHandle {
 
  private:
   std::unique_ptr<QSerialPort> port_;
+  std::string openPath_;
   int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
 };
 

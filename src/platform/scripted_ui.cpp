@@ -7,14 +7,18 @@ void ScriptedProgress::SetLabel(const std::string& text) {
   labels.push_back(text);
 }
 
-void ScriptedProgress::SetProgress(int percent) { progress.push_back(percent); }
+void ScriptedProgress::SetProgress(int percent) {
+  progress.push_back(percent);
+}
 
 void ScriptedUi::ShowError(const std::string& text) {
   shown.push_back("error: " + text);
   errors.push_back(text);
 }
 
-void ScriptedUi::ShowInformation(const std::string& text) { shown.push_back("info: " + text); }
+void ScriptedUi::ShowInformation(const std::string& text) {
+  shown.push_back("info: " + text);
+}
 
 int ScriptedUi::AskConfirmation(const std::string& text) {
   shown.push_back("confirm: " + text);

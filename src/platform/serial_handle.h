@@ -20,7 +20,8 @@ class SerialHandle {
  public:
   virtual ~SerialHandle() = default;
 
-  // True when a port exists at `path` and nobody holds it: opened without taking it, closed at once.
+  // True when a port exists at `path` and nobody holds it: opened without taking it, closed at
+  // once.
   virtual bool Probe(const std::string& path) = 0;
   // Opens `path` for reading and writing, exclusively. False when it does not exist or is taken.
   // An open handle is closed first.
@@ -49,7 +50,8 @@ class SerialHandle {
   // Writes `count` bytes; returns the count written, -1 on failure.
   virtual int Write(const uint8_t* data, int count) = 0;
   // Waits until a byte can be read or `timeoutMs` milliseconds have passed; true when readable.
-  // Returns false at once on a closed port.
+  // When nothing can arrive (a closed port, a device that has gone) it still waits out the time,
+  // so that a caller's polling loop never spins.
   virtual bool WaitReadable(uint32_t timeoutMs) = 0;
 };
 

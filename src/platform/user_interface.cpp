@@ -35,13 +35,23 @@ UserInterface* installed = nullptr;
 
 }  // namespace
 
-UiScope::UiScope(UserInterface& ui) : previous_(installed) { installed = &ui; }
-UiScope::~UiScope() { installed = previous_; }
+UiScope::UiScope(UserInterface& ui) : previous_(installed) {
+  installed = &ui;
+}
+UiScope::~UiScope() {
+  installed = previous_;
+}
 
-UserInterface& CurrentUi() { return installed ? *installed : silentUi; }
+UserInterface& CurrentUi() {
+  return installed ? *installed : silentUi;
+}
 
-void ErrorBox(const std::string& text) { CurrentUi().ShowError(text); }
-void InfoBox(const std::string& text) { CurrentUi().ShowInformation(text); }
+void ErrorBox(const std::string& text) {
+  CurrentUi().ShowError(text);
+}
+void InfoBox(const std::string& text) {
+  CurrentUi().ShowInformation(text);
+}
 uint16_t ConfirmBox(const std::string& text) {
   return static_cast<uint16_t>(CurrentUi().AskConfirmation(text));
 }

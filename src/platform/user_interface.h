@@ -1,7 +1,7 @@
 #pragma once
-// Everything the link and the steps say to the user or ask of him goes through UserInterface, so the
-// same code runs in the window, in the terminal and in a test with a scripted user. The message-box
-// routines below reach whichever implementation the program has installed with UiScope.
+// Everything the link and the steps say to the user or ask of him goes through UserInterface, so
+// the same code runs in the window, in the terminal and in a test with a scripted user. The
+// message-box routines below reach whichever implementation the program has installed with UiScope.
 
 #include <cstdint>
 #include <memory>

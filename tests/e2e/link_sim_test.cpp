@@ -60,7 +60,8 @@ TEST(LinkAgainstSimulator, IdentifyAnd127PageReadsWithExactlyTheseRequestsOnTheW
     if (at >= 0) sent.push_back(line.mid(at + 5).toStdString());
   }
   std::vector<std::string> expected{Hex(BootRequest(1, {}))};
-  for (int page = 1; page <= 127; ++page) expected.push_back(Hex(BootRequest(5, {uint8_t(page), 0})));
+  for (int page = 1; page <= 127; ++page)
+    expected.push_back(Hex(BootRequest(5, {uint8_t(page), 0})));
   EXPECT_EQ(sent, expected);
 
   QFile settings(dump + "/settings.bin");

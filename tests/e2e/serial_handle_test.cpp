@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <memory>
 
 #include "pty_fixture.h"
 #include "qt_serial_handle.h"
@@ -14,8 +16,10 @@ TEST(QtSerialHandle, OpensAPseudoTerminalExclusivelyAndMovesBytesBothWays) {
   ASSERT_FALSE(pty.SlavePath().empty());
   platform::QtSerialHandle first, second;
   EXPECT_TRUE(first.Probe(pty.SlavePath()));
-  EXPECT_FALSE(first.IsOpen());  // a probe does not take the port
+  ASSERT_TRUE(second.Open(pty.SlavePath()));  // the probe left the port free
+  second.Close();
   ASSERT_TRUE(first.Open(pty.SlavePath()));
+  EXPECT_FALSE(first.Probe(pty.SlavePath()));  // our own open port is not free either
   EXPECT_FALSE(second.Probe(pty.SlavePath()));
   EXPECT_FALSE(second.Open(pty.SlavePath()));
 
@@ -54,6 +58,23 @@ TEST(QtSerialHandle, OpensAPseudoTerminalExclusivelyAndMovesBytesBothWays) {
   EXPECT_FALSE(first.IsOpen());
   EXPECT_EQ(first.Read(buf, 1), 0);
   EXPECT_TRUE(second.Open(pty.SlavePath()));
+}
+
+// A wait on a port that cannot bring a byte still takes its time, so polling loops do not spin
+// while the device is unplugged or the port closed.
+TEST(QtSerialHandle, WaitingOnAClosedOrDeadPortTakesItsTime) {
+  platform::QtSerialHandle handle;
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(handle.WaitReadable(30));
+  EXPECT_GE(timer.elapsed(), 29);
+
+  auto pty = std::make_unique<Pty>();
+  ASSERT_TRUE(handle.Open(pty->SlavePath()));
+  pty.reset();  // the device end goes away, as a USB port does at power-off
+  timer.restart();
+  EXPECT_FALSE(handle.WaitReadable(30));
+  EXPECT_GE(timer.elapsed(), 29);
 }
 
 TEST(QtSerialHandle, MissingDevicesAreNeitherFreeNorOpenable) {

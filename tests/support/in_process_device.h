@@ -11,7 +11,8 @@
 
 class InProcessDevice {
  public:
-  InProcessDevice(platform::MemoryLine& line, sim::DeviceOptions options) : device(std::move(options)) {
+  InProcessDevice(platform::MemoryLine& line, sim::DeviceOptions options)
+      : device(std::move(options)) {
     line.onWrite = [this, &line](const std::vector<uint8_t>& bytes, uint32_t tick) {
       for (const sim::Emission& e : device.HostWrote(bytes, tick)) line.Deliver(e.bytes, e.atMs);
     };

@@ -39,7 +39,8 @@ TEST_F(DeviceLinkTest, IdentifyAndEveryPageOverTheEchoLine) {
   EXPECT_EQ(image, std::vector<uint8_t>(memory.begin() + 32, memory.begin() + 4096));
 
   std::vector<std::string> expected{Hex(BootRequest(1, {}))};
-  for (int page = 1; page <= 127; ++page) expected.push_back(Hex(BootRequest(5, {uint8_t(page), 0})));
+  for (int page = 1; page <= 127; ++page)
+    expected.push_back(Hex(BootRequest(5, {uint8_t(page), 0})));
   EXPECT_EQ(device->HostFrames(), expected);
   EXPECT_EQ(priority.raised, 128);
   EXPECT_EQ(priority.restored, 128);

@@ -13,7 +13,8 @@ const std::string kByteGap = "RS232. Ошибка задержки приема 
 const std::string kExchange0 = "RS232. Ошибка обмена.(0)";
 const std::string kExchange4 = "RS232. Ошибка обмена.(4)";
 const std::string kExchange2 = "RS232. Ошибка обмена.(2)";
-const std::string kBusy = "Устройство занято. Возможно, оно находится в режиме местного управления.";
+const std::string kBusy =
+    "Устройство занято. Возможно, оно находится в режиме местного управления.";
 const Bytes kIdentify{0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
 
 class EngineTest : public LinkFixture {
@@ -87,10 +88,28 @@ TEST_F(EngineTest, DeadlinesHoldAcrossAWrapOfTheTickCounter) {
   EXPECT_EQ(clock.TickMs() - t0, 103u);
 }
 
+TEST_F(EngineTest, TheBetweenBytesWaitHoldsAcrossAWrapOfTheTickCounter) {
+  clock.Set(0xFFFFFF80u);
+  AnswerWith({0x08, 0xFC, 0x01});  // the reply stops after 3 bytes; its wait runs past the wrap
+  const uint32_t start = clock.TickMs();
+  EXPECT_EQ(TransactError(), kByteGap);
+  EXPECT_EQ(clock.TickMs() - start, 3 * (1u + 201) + 2 * 50);
+}
+
+TEST_F(EngineTest, AClosedPortFailsWithTheNoLinkTextOnceTheDeadlinesHavePassed) {
+  link->SetActive(false);
+  link->SetLineMode(2);
+  const uint32_t start = clock.TickMs();
+  EXPECT_EQ(TransactError(), kNoLink);
+  // 2 ms pause, then per attempt a wait for the echo and one for the reply, 50 ms between.
+  EXPECT_EQ(clock.TickMs() - start, 2u + 3 * (103 + 103) + 2 * 50);
+  EXPECT_EQ(priority.level, 0);
+}
+
 TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
   struct Case {
     const char* name;
-    Bytes reply;        // empty: no reply at all
+    Bytes reply;  // empty: no reply at all
     std::string error;
     uint32_t attemptMs;  // from a write to the failure
   } cases[] = {
@@ -134,7 +153,8 @@ TEST_F(EngineTest, ShortHeaderChecksOnlyTheAddressByte) {
 TEST_F(EngineTest, ASecondAttemptThatSucceedsEndsTheTransaction) {
   int count = 0;
   reply = [&](const Bytes&, uint32_t tick) {
-    if (++count == 2) LineOf(1).Deliver(MakeFrame({0xFC, 0x01, 0x00, 0x01, 0x07, 0x34, 0x12}), tick + 1);
+    if (++count == 2)
+      LineOf(1).Deliver(MakeFrame({0xFC, 0x01, 0x00, 0x01, 0x07, 0x34, 0x12}), tick + 1);
   };
   link->Request(252, 1);
   EXPECT_EQ(count, 2);
@@ -156,6 +176,52 @@ TEST_F(EngineTest, EchoLineReadsTheEchoWithRtsRaisedThenTheReply) {
   EXPECT_EQ(writeTicks.at(0) - start, 2u);  // the pause before the first attempt
   EXPECT_EQ(priority.raised, 1);
   EXPECT_EQ(priority.restored, 1);
+}
+
+// RTS and the raised priority stay on from before the purge until the echo has been read, and go
+// back before the reply is awaited.
+TEST_F(EngineTest, EchoLineHoldsRtsAndPriorityExactlyWhileTheEchoIsRead) {
+  struct LoggingPriority : platform::Priority {
+    platform::MemoryLine* line = nullptr;
+    int level = 0;
+    void Raise() override { line->events.push_back("raise"), level = 1; }
+    void Restore() override { line->events.push_back("restore"), level = 0; }
+  } logged;
+  logged.line = &LineOf(1);
+  struct Sample {
+    uint32_t tick;
+    bool rts;
+    int level;
+  };
+  struct Recorder : platform::MessageLoop {
+    std::function<void()> sample;
+    void ProcessMessages() override { sample(); }
+  } recorder;
+  std::vector<Sample> samples;
+  recorder.sample = [&] { samples.push_back({clock.TickMs(), LineOf(1).rts, logged.level}); };
+
+  link->SetActive(false);
+  dl::TDL_RS echoLink(dl::LinkPlatform{serial, clock, recorder, logged, ports});
+  echoLink.SetActive(true);
+  echoLink.SetBaudRate(19200);
+  echoLink.SetLineMode(2);
+  echoLink.ReplyTimeout = 100;
+  reply = [this](const Bytes& bytes, uint32_t tick) {
+    LineOf(1).Deliver(bytes, tick + 5);  // the echo comes 5 ms late
+    LineOf(1).Deliver(MakeFrame({0xFC, 0x01, 0x00, 0x01}), tick + 20);
+  };
+  LineOf(1).events.clear();
+  echoLink.Request(252, 1);
+  EXPECT_EQ(LineOf(1).events, (std::vector<std::string>{"rts 1", "raise", "purge-in", "purge-out",
+                                                        "write 6", "rts 0", "restore"}));
+  const uint32_t written = writeTicks.at(0);
+  ASSERT_FALSE(samples.empty());
+  for (const Sample& s : samples) {
+    const bool echoPhase = s.tick < written + 5 || (s.tick == written + 5 && s.rts);
+    EXPECT_EQ(s.rts, echoPhase) << "tick " << s.tick - written;
+    EXPECT_EQ(s.level, echoPhase ? 1 : 0) << "tick " << s.tick - written;
+  }
+  EXPECT_EQ(samples.back().tick, written + 20);
 }
 
 TEST_F(EngineTest, EchoLineWithoutEchoTakesTheReplyForTheEchoAndWaitsTwice) {

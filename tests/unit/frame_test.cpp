@@ -104,12 +104,12 @@ TEST_F(FrameTest, ReadersTakeLittleEndianValuesFromReadPosAndStopAtTheReplyEnd) 
   EXPECT_EQ(frame.GetWord(), 0x1234);
   EXPECT_EQ(frame.GetSingle(), 1.0f);
   EXPECT_EQ(frame.ReadPos, 12);
-  EXPECT_EQ(frame.GetByte(), reply.back());  // the checksum is the reply's last byte
-  EXPECT_THROW(frame.GetByte(), dl::ShortReplyError);
-  EXPECT_EQ(frame.ReadPos, 13);
-  frame.ReadPos = 11;
+  EXPECT_THROW(frame.GetByte(), dl::ShortReplyError);  // index 12 is the checksum, not data
+  EXPECT_EQ(frame.ReadPos, 12);
+  frame.ReadPos = 9;
   EXPECT_THROW(frame.GetDWord(), dl::ShortReplyError);
-  EXPECT_EQ(frame.ReadPos, 11);
+  EXPECT_EQ(frame.ReadPos, 9);
+  EXPECT_EQ(frame.GetWord(), 0x8000);
 }
 
 TEST_F(FrameTest, BaseGetStringIsEmptyAndMovesNothing) {

@@ -54,9 +54,20 @@ TEST(IniStore, IntegersAreReadAsDecimalOrHexadecimal) {
     const char* value;
     int32_t expected;
   } cases[] = {
-      {"16", 16},     {"0x10", 16},        {"0X10", 16},   {"$10", 16},    {"  -5", -5},
-      {"+7", 7},      {"$FFFFFFFF", -1},   {"-0x10", -16}, {"abc", 99},    {"12abc", 99},
-      {"", 99},       {"0x", 99},          {"2147483647", 2147483647},    {"2147483648", 99},
+      {"16", 16},
+      {"0x10", 16},
+      {"0X10", 16},
+      {"$10", 16},
+      {"  -5", -5},
+      {"+7", 7},
+      {"$FFFFFFFF", -1},
+      {"-0x10", -16},
+      {"abc", 99},
+      {"12abc", 99},
+      {"", 99},
+      {"0x", 99},
+      {"2147483647", 2147483647},
+      {"2147483648", 99},
       {"-2147483648", INT32_MIN},
   };
   TempDir dir;
@@ -94,18 +105,20 @@ TEST(IniStore, EachWriteReachesTheFileAtOnce) {
 
 TEST(IniStore, AFailedWriteRaisesUnableToWriteAndLeavesTheFile) {
   TempDir dir;
-  platform::TMIniFile ini(dir.File("p.ini"));
-  ini.WriteInteger("A", "B", 1);
-  ::mkdir(dir.File("sub").c_str(), 0755);
-  // A folder in the file's place: no write can replace it, whoever runs the test (root included).
-  platform::TMIniFile blocked(dir.File("sub"));
+  // A name so long that no temporary name beside it is possible: the write fails for every
+  // user, root included, while the file itself stays readable.
+  const std::string name = dir.File(std::string(250, 'n'));
+  WriteText(name, "[A]\r\nB=1\r\n");
+  platform::TMIniFile ini(name);
   try {
-    blocked.WriteInteger("A", "B", 2);
+    ini.WriteInteger("A", "B", 2);
     FAIL() << "no error";
   } catch (const platform::IoError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.File("sub"));
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + name);
   }
-  EXPECT_EQ(ReadText(dir.File("p.ini")), " \r\n[A]\r\nB=1\r\n");
+  EXPECT_EQ(ReadText(name), "[A]\r\nB=1\r\n");
+  EXPECT_EQ(ini.ReadInteger("A", "B", 0), 1);
+  EXPECT_EQ(std::system(("test $(ls '" + dir.Path() + "' | wc -l) -eq 1").c_str()), 0);
 }
 
 class FakeWindow : public platform::WindowPlacement {
@@ -132,8 +145,10 @@ TEST(WindowPlacement, ReadClampsAndStopsWhereTheWindowSays) {
     bool resizable;
     int state, left, top, width, height;
   } cases[] = {
-      {"negative position", "State=0\r\nLeft=-50\r\nTop=-1\r\nWidth=-1\r\n", false, 0, 0, 0, 300, 200},
-      {"resizable clamps size", "Left=5\r\nTop=6\r\nWidth=-1\r\nHeight=-7\r\n", true, 0, 5, 6, 100, 100},
+      {"negative position", "State=0\r\nLeft=-50\r\nTop=-1\r\nWidth=-1\r\n", false, 0, 0, 0, 300,
+       200},
+      {"resizable clamps size", "Left=5\r\nTop=6\r\nWidth=-1\r\nHeight=-7\r\n", true, 0, 5, 6, 100,
+       100},
       {"maximised reads nothing more", "State=2\r\nLeft=5\r\nTop=6\r\n", true, 2, 10, 20, 300, 200},
       {"unknown state counts as normal", "State=7\r\nLeft=5\r\n", false, 0, 5, 20, 300, 200},
       {"missing keys keep values", "", true, 0, 10, 20, 300, 200},
@@ -164,11 +179,26 @@ TEST(WindowPlacement, WriteStoresAllFiveKeysInOrder) {
             " \r\n[MainWindow]\r\nState=1\r\nLeft=-3\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n");
 }
 
+TEST(WholeFiles, AReplacedFileKeepsItsModeAndALinkStaysALink) {
+  TempDir dir;
+  WriteText(dir.File("real.ini"), "old");
+  ::chmod(dir.File("real.ini").c_str(), 0600);
+  ASSERT_EQ(::symlink(dir.File("real.ini").c_str(), dir.File("link.ini").c_str()), 0);
+  ASSERT_TRUE(platform::WriteFileWhole(dir.File("link.ini"), std::string("new")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadText(dir.File("real.ini")), "new");
+  ASSERT_EQ(::stat(dir.File("real.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(WholeFiles, AFailedWriteLeavesNoTemporaryFileBehind) {
   TempDir dir;
   ::mkdir(dir.File("target").c_str(), 0755);
   EXPECT_FALSE(platform::WriteFileWhole(dir.File("target"), std::string("abc")));
-  EXPECT_EQ(std::system(("test -z \"$(ls '" + dir.Path() + "' | grep -v '^target$')\"").c_str()), 0);
+  EXPECT_EQ(std::system(("test -z \"$(ls '" + dir.Path() + "' | grep -v '^target$')\"").c_str()),
+            0);
 }
 
 TEST(TwoDigits, PadsToTwoDigits) {

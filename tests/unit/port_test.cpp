@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "link_fixture.h"
 #include "IniFls.h"
+#include "link_fixture.h"
 
 namespace {
 
@@ -127,8 +127,9 @@ TEST_F(PortTest, PortDialogListsFreePortsWithPathsAndOpensTheChoice) {
   link->PortNumber = 4;
   ui.portChoices = {2};
   link->ChoosePortDialog();
-  EXPECT_EQ(ui.lastPortEntries, (std::vector<std::string>{"COM1 (/dev/ttyACM0)", "COM4 (/dev/ttyACM3)",
-                                                          "COM12 (/dev/pts/7)"}));
+  EXPECT_EQ(ui.lastPortEntries,
+            (std::vector<std::string>{"COM1 (/dev/ttyACM0)", "COM4 (/dev/ttyACM3)",
+                                      "COM12 (/dev/pts/7)"}));
   EXPECT_EQ(ui.lastPortSelected, 1);
   EXPECT_EQ(link->PortNumber, 12);
   EXPECT_EQ(serial.OpenPath(), "/dev/pts/7");
@@ -160,7 +161,8 @@ TEST_F(PortTest, BaudDialogUndoesARefusedRate) {
   link->ChooseBaudDialog();
   EXPECT_EQ(ui.lastBaudShown, 19200u);
   EXPECT_EQ(link->BaudRate, 19200u);
-  EXPECT_EQ(ui.errors, std::vector<std::string>{"RS232. Не могу установить нужную скорость обмена."});
+  EXPECT_EQ(ui.errors,
+            std::vector<std::string>{"RS232. Не могу установить нужную скорость обмена."});
   link->ChooseBaudDialog();
   EXPECT_EQ(link->BaudRate, 57600u);
   EXPECT_EQ(LineOf(1).settings.baudRate, 57600u);
