@@ -141,9 +141,13 @@ void TMainForm::FormClose() {
 void TMainForm::bRS232Click() {
   RunStep([] {
     if (!Link) return;
+    // The port stays closed until a step opens it, whatever way the dialog ends.
+    struct ClosePort {
+      ~ClosePort() {
+        if (Link) Link->SetActive(false);
+      }
+    } closeAfter;
     Link->ChoosePortDialog();
-    // The port stays closed until a step opens it.
-    Link->SetActive(false);
   });
 }
 

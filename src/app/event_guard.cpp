@@ -11,6 +11,9 @@ void RunGuarded(const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& e) {
     platform::ErrorBox(e.what());
+  } catch (...) {
+    // Nothing may cross Qt's event loop; an error of unknown kind is still reported.
+    platform::ErrorBox("Unknown error");
   }
 }
 

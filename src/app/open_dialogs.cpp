@@ -7,10 +7,14 @@ namespace app {
 QString QtNameFilter(const QString& filter) {
   const qsizetype bar = filter.indexOf(QLatin1Char('|'));
   if (bar < 0) return filter;
-  const QString description = filter.left(bar).trimmed();
+  QString description = filter.left(bar).trimmed();
   const QString patterns = filter.mid(bar + 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-  // The description normally names its patterns already, as Qt expects them.
-  if (description.endsWith(QLatin1Char(')'))) return description;
+  // The description usually names its patterns already, "Files (*.rom)"; Qt takes the patterns
+  // from the parentheses, so they are replaced with the ones after the bar.
+  if (description.endsWith(QLatin1Char(')'))) {
+    const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (open >= 0) description = description.left(open).trimmed();
+  }
   return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 

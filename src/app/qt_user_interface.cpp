@@ -6,6 +6,7 @@
 
 #include "DL_RS232_SetBR.h"
 #include "DL_RS232_SetNum.h"
+#include "Progress.h"
 #include "message_boxes.h"
 #include "progress_adapter.h"
 
@@ -17,6 +18,7 @@ void QtUserInterface::SetFileDialogs(QFileDialog* firmware, QFileDialog* setting
 }
 
 QWidget* QtUserInterface::BoxParent() const {
+  if (progress_ && progress_->isVisible()) return progress_.data();
   if (QWidget* active = QApplication::activeWindow()) return active;
   return mainWindow_.data();
 }
@@ -34,7 +36,9 @@ int QtUserInterface::AskConfirmation(const std::string& text) {
 }
 
 std::unique_ptr<platform::Progress> QtUserInterface::CreateProgress() {
-  return std::make_unique<ProgressAdapter>(mainWindow_.data());
+  auto progress = std::make_unique<ProgressAdapter>(mainWindow_.data());
+  progress_ = &progress->Form();
+  return progress;
 }
 
 std::optional<int> QtUserInterface::ChoosePort(const std::vector<std::string>& entries,

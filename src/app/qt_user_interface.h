@@ -32,6 +32,9 @@ class QtUserInterface : public platform::UserInterface {
   QWidget* BoxParent() const;
 
   QPointer<QWidget> mainWindow_;
+  // The progress window of the running step, if any: boxes are shown above it, since it stays on
+  // top and would otherwise hide a box centred on the main window.
+  QPointer<QWidget> progress_;
   QPointer<QFileDialog> firmwareDialog_;
   QPointer<QFileDialog> settingsDialog_;
 };

@@ -30,7 +30,7 @@ void SetHandler(void (*handler)(int)) {
 
 TermSignalHandler::TermSignalHandler(std::function<void()> onSignal)
     : onSignal_(std::move(onSignal)) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
     char byte = 0;

@@ -25,12 +25,4 @@ SingleInstance::SingleInstance(const std::string& programFileName) {
   first_ = lock_->tryLock(0);
 }
 
-std::string ProgramDir() {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath()).toStdString();
-}
-
-std::string ProgramBaseName() {
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
-}
-
 }  // namespace platform

@@ -27,9 +27,4 @@ class SingleInstance {
   bool first_ = false;
 };
 
-// Folder of the running program file, without a trailing separator.
-std::string ProgramDir();
-// The program file's path without its folder and extension, such as "pic32boot".
-std::string ProgramBaseName();
-
 }  // namespace platform

@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FilterCase{"Файлы прошивок (*.rom)|*.rom", "Файлы прошивок (*.rom)"},
                       FilterCase{"Файлы настроек (*.brev)|*.brev", "Файлы настроек (*.brev)"},
                       FilterCase{"Images|*.png;*.bmp", "Images (*.png *.bmp)"},
+                      FilterCase{"Docs (*.txt)|*.txt;*.md", "Docs (*.txt *.md)"},
                       FilterCase{"All (*)", "All (*)"}));
 
 }  // namespace

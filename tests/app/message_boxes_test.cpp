@@ -123,3 +123,37 @@ TEST(MessageBoxText, IsShownAsPlainText) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The progress window stays on top; a box of the running step must come above it, not under it.
+TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
+  QWidget mainWindow;
+  mainWindow.show();
+  app::QtUserInterface ui;
+  ui.SetMainWindow(&mainWindow);
+  platform::UiScope scope(ui);
+  QWidget* parentSeen = nullptr;
+  {
+    auto progress = ui.CreateProgress();
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      parentSeen = box->parentWidget();
+      box->buttons().front()->click();
+    });
+    platform::ErrorBox("x");
+    EXPECT_NE(parentSeen, nullptr);
+    EXPECT_NE(parentSeen, &mainWindow);
+    EXPECT_TRUE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+  WhenModal<QMessageBox>([&](QMessageBox* box) {
+    parentSeen = box->parentWidget();
+    box->buttons().front()->click();
+  });
+  platform::InfoBox("y");  // the step is over: the box goes back to the main window's care
+  EXPECT_NE(parentSeen, nullptr);
+  EXPECT_FALSE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
+}  // namespace apptest
