@@ -1,6 +1,7 @@
 #include "bootloader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "settings_layout.h"
 
@@ -30,6 +31,14 @@ Bootloader::Bootloader(BootloaderConfig config, std::vector<uint8_t> settings)
 
 Reply Bootloader::Execute(uint8_t command, const std::vector<uint8_t>& data,
                           const std::optional<ProgramResult>& forcedResult) {
+  refusal_.clear();
+  Reply reply = Run(command, data, forcedResult);
+  if (!reply && refusal_.empty()) refusal_ = "command " + std::to_string(command);
+  return reply;
+}
+
+Reply Bootloader::Run(uint8_t command, const std::vector<uint8_t>& data,
+                      const std::optional<ProgramResult>& forcedResult) {
   switch (command) {
     case kIdentify:
       return Identify(data);
@@ -98,7 +107,13 @@ Reply Bootloader::StoreSettingsRegion(const std::vector<uint8_t>& data) {
 Reply Bootloader::LoadBlockChunk(const std::vector<uint8_t>& data) {
   if (data.size() < 2) return std::nullopt;
   const size_t length = data.size() - 1;
-  if (config_.strictChunkSize && length != ChunkSizeFor(config_.deviceVersion)) {
+  const uint32_t chunkSize = ChunkSizeFor(config_.deviceVersion);
+  if (config_.strictChunkSize && length != chunkSize) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "LoadBlockChunk of %zu bytes; ChunkSize of version 0x%04X is %u", length,
+                  static_cast<unsigned>(config_.deviceVersion), static_cast<unsigned>(chunkSize));
+    refusal_ = text;
     return std::nullopt;
   }
   const size_t start = data[0] * length;

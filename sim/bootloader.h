@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frame_codec.h"
@@ -55,9 +56,10 @@ struct ProgramResult {
 struct BootloaderConfig {
   uint8_t deviceType = 0;
   uint16_t deviceVersion = 0;
-  // When set, LoadBlockChunk only takes chunks of exactly ChunkSizeFor(deviceVersion) bytes;
-  // otherwise the chunk's own length is the chunk size.
-  bool strictChunkSize = false;
+  // When set (the default), LoadBlockChunk only takes chunks of exactly
+  // ChunkSizeFor(deviceVersion) bytes, as the real device does; otherwise the chunk's own length
+  // is the chunk size.
+  bool strictChunkSize = true;
 };
 
 class Bootloader {
@@ -69,6 +71,8 @@ class Bootloader {
   // replaces ProgramBlock's outcome; a block whose outcome is a failure is not written.
   std::optional<std::vector<uint8_t>> Execute(uint8_t command, const std::vector<uint8_t>& data,
                                               const std::optional<ProgramResult>& forcedResult);
+  // Why the last Execute refused its request, in words for the frame log; empty after a reply.
+  const std::string& Refusal() const { return refusal_; }
 
   const BootloaderConfig& Config() const { return config_; }
   std::map<uint32_t, std::vector<uint8_t>>& ProgramMemory() { return programMemory_; }
@@ -79,6 +83,8 @@ class Bootloader {
 
  private:
   using Reply = std::optional<std::vector<uint8_t>>;
+  Reply Run(uint8_t command, const std::vector<uint8_t>& data,
+            const std::optional<ProgramResult>& forcedResult);
   Reply Identify(const std::vector<uint8_t>& data) const;
   Reply LoadSettingsChunk(const std::vector<uint8_t>& data);
   Reply ReadSettingsPage(const std::vector<uint8_t>& data) const;
@@ -92,6 +98,7 @@ class Bootloader {
   std::vector<uint8_t> blockBuffer_;
   std::vector<uint8_t> settingsMemory_;
   std::vector<uint8_t> settingsBuffer_;
+  std::string refusal_;
 };
 
 }  // namespace sim

@@ -7,6 +7,9 @@
 namespace sim {
 namespace {
 
+// The furthest ahead of the present that an emission may be due.
+constexpr uint64_t kMaxAheadMs = 0x7FFFFFFF;
+
 std::vector<uint8_t> InitialSettings(const DeviceOptions& options) {
   if (!options.settingsImage.empty()) return options.settingsImage;
   return FactorySettings(options.fatVersion);
@@ -71,7 +74,8 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
       PowerUp(nowMs);
     } else {
       power_ = Power::kStarting;
-      powerUpAtMs_ = nowMs + options_.powerDelayMs;
+      powerUpAtMs_ =
+          nowMs + static_cast<uint32_t>(std::min<uint64_t>(options_.powerDelayMs, kMaxAheadMs));
       return Log(nowMs, "EVT",
                  "power reconnected; bootloader answers from " + std::to_string(powerUpAtMs_));
     }
@@ -89,13 +93,19 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
   } else {
     reply = Answer(*request, effects);
   }
-  if (!reply) return Log(nowMs, "EVT", "refused: command " + std::to_string(request->command));
+  if (!reply) return Log(nowMs, "EVT", "refused: " + bootloader_.Refusal());
 
   const bool writes = !effects.busy && (request->command == kProgramBlock ||
                                         request->command == kStoreSettingsRegion);
-  const uint32_t delayMs =
-      (writes ? options_.writeDelayMs : options_.replyDelayMs) + effects.delayMs;
-  Send(std::move(*reply), effects, nowMs + delayMs, replies);
+  // Due times are compared as signed 32-bit differences from the present (here and in the pty
+  // server), so every part of a reply must fall less than 2^31 ms ahead: the processing time and
+  // the fault delays saturate instead of wrapping round into the past.
+  FaultEffects timed = effects;
+  timed.gapMs = static_cast<uint32_t>(std::min<uint64_t>(effects.gapMs, kMaxAheadMs));
+  const uint64_t processingMs = writes ? options_.writeDelayMs : options_.replyDelayMs;
+  const auto delayMs = static_cast<uint32_t>(
+      std::min<uint64_t>(processingMs + effects.delayMs, kMaxAheadMs - timed.gapMs));
+  Send(std::move(*reply), timed, nowMs + delayMs, replies);
 
   if (!query && !effects.busy && request->command == kFinishLoading) {
     power_ = Power::kFirmware;

@@ -43,7 +43,7 @@ struct DeviceOptions {
   uint32_t powerDelayMs = 1500;  // from the first Identify to the bootloader's first answer
   uint32_t replyDelayMs = 2;     // processing time of a command
   uint32_t writeDelayMs = 20;    // processing time of ProgramBlock and StoreSettingsRegion
-  bool strictChunkSize = false;  // see BootloaderConfig
+  bool strictChunkSize = true;   // see BootloaderConfig
   uint32_t seed = 1;             // of the fault generator
   std::vector<FaultRule> faults;
   std::vector<uint8_t> settingsImage;  // initial settings memory; empty: factory settings

@@ -1,6 +1,10 @@
 #include "dump.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -14,13 +18,27 @@ std::string BlockFileName(uint32_t address) {
   return name;
 }
 
-bool DumpStores(Device& device, const std::string& dir, std::string& error) {
+bool PrepareDumpDir(const std::string& dir, std::string& error) {
   std::error_code code;
   std::filesystem::create_directories(dir, code);
   if (code) {
-    error = "cannot create " + dir + ": " + code.message();
+    error = "cannot create folder " + dir + ": " + code.message();
     return false;
   }
+  if (!std::filesystem::is_directory(dir, code)) {
+    error = dir + " is not a folder";
+    return false;
+  }
+  // Files are created in the folder, so it must be writable and searchable.
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write into folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DumpStores(Device& device, const std::string& dir, std::string& error) {
+  if (!PrepareDumpDir(dir, error)) return false;
   const std::filesystem::path folder(dir);
   if (!WriteFileAtomically((folder / "settings.bin").string(), device.SettingsMemory(), error)) {
     return false;

@@ -11,6 +11,10 @@
 
 namespace sim {
 
+// Creates `dir` when missing and checks that it is a folder this process may write into. Called at
+// start-up, so that a bad --dump path is reported at once and not after a whole session.
+bool PrepareDumpDir(const std::string& dir, std::string& error);
+
 bool DumpStores(Device& device, const std::string& dir, std::string& error);
 
 std::string BlockFileName(uint32_t address);

@@ -1,7 +1,9 @@
 #include "faults.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
+#include <locale>
+#include <sstream>
 
 #include "number_text.h"
 
@@ -38,20 +40,40 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
+// True when `text` is not empty and holds only decimal (or, with `hex`, hexadecimal) digits.
+bool IsDigits(const std::string& text, bool hex) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [hex](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return hex ? std::isxdigit(byte) != 0 : std::isdigit(byte) != 0;
+  });
+}
+
+// One or two hex digits and nothing else: no sign, space or 0x, which strtoul would let through.
 bool ParseHexByte(const std::string& text, uint8_t& out) {
-  if (text.empty() || text.size() > 2) return false;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-  if (*end != '\0') return false;
-  out = static_cast<uint8_t>(value);
+  if (text.size() > 2 || !IsDigits(text, true)) return false;
+  out = static_cast<uint8_t>(std::stoul(text, nullptr, 16));
   return true;
 }
 
+// A plain decimal from 0 to 1: digits with an optional fraction ("0", "1", "0.25", ".5"). Signs,
+// spaces, exponents and hex floats, which strtod would take, are refused. The value is read in
+// the classic locale, so a host program's locale cannot change the decimal point.
 bool ParseRate(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && out >= 0.0 && out <= 1.0;
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  const bool plain = point == std::string::npos
+                         ? IsDigits(whole, false)
+                         : (whole.empty() || IsDigits(whole, false)) &&
+                               (fraction.empty() || IsDigits(fraction, false)) &&
+                               whole.size() + fraction.size() > 0;
+  if (!plain) return false;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double value = 0;
+  if (!(in >> value) || value < 0.0 || value > 1.0) return false;
+  out = value;
+  return true;
 }
 
 bool ParseValue(const KindInfo& info, const std::string& value, FaultRule& rule,
@@ -69,13 +91,28 @@ bool ParseValue(const KindInfo& info, const std::string& value, FaultRule& rule,
     error = std::string(info.name) + " needs a positive number, not '" + value + "'";
     return false;
   }
+  if ((info.kind == FaultKind::kGap || info.kind == FaultKind::kDelay) &&
+      rule.value > kMaxFaultDelayMs) {
+    error = std::string(info.name) + "=" + value + " is too long; at most " +
+            std::to_string(kMaxFaultDelayMs) + " ms (24 h)";
+    return false;
+  }
   return true;
 }
 
-bool ParseOption(const std::string& option, FaultRule& rule, std::string& error) {
+// `given` holds the keys of the options already seen in this rule: a second cmd=, rate=, at= or
+// count= would silently replace or extend the first, so it is refused instead.
+bool ParseOption(const std::string& option, std::vector<std::string>& given, FaultRule& rule,
+                 std::string& error) {
   const size_t equals = option.find('=');
   const std::string key = option.substr(0, equals);
   const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
+  const bool known = key == "rate" || key == "cmd" || key == "count" || key == "at";
+  if (known && std::find(given.begin(), given.end(), key) != given.end()) {
+    error = key + "= given twice in one rule";
+    return false;
+  }
+  given.push_back(key);
   uint32_t number = 0;
   if (key == "rate" && ParseRate(value, rule.rate)) return true;
   if (key == "cmd" && ParseNumber(value, 255, number)) {
@@ -84,11 +121,16 @@ bool ParseOption(const std::string& option, FaultRule& rule, std::string& error)
   }
   if (key == "count" && ParseNumber(value, 0xFFFFFFFFu, rule.count) && rule.count > 0) return true;
   if (key == "at" && !value.empty()) {
-    for (const std::string& part : Split(value, ',')) {
+    const std::vector<std::string> parts = Split(value, ',');
+    std::vector<uint32_t> at;
+    for (const std::string& part : parts) {
       if (!ParseNumber(part, 0xFFFFFFFFu, number) || number == 0) break;
-      rule.at.push_back(number);
+      at.push_back(number);
     }
-    if (rule.at.size() == Split(value, ',').size()) return true;
+    if (at.size() == parts.size()) {
+      rule.at = std::move(at);
+      return true;
+    }
   }
   error = "bad fault option '" + option + "' (expected cmd=C, rate=P, at=N[,N...] or count=K)";
   return false;
@@ -127,8 +169,9 @@ std::optional<FaultRule> ParseFault(const std::string& text, std::string& error)
     }
     if (!ParseValue(*info, fields[0].substr(equals + 1), rule, error)) return std::nullopt;
   }
+  std::vector<std::string> given;
   for (size_t i = 1; i < fields.size(); ++i) {
-    if (!ParseOption(fields[i], rule, error)) return std::nullopt;
+    if (!ParseOption(fields[i], given, rule, error)) return std::nullopt;
   }
   if (rule.rate >= 0 && (!rule.at.empty() || rule.count > 0)) {
     error = "fault " + name + ": rate cannot be combined with at or count";
@@ -188,7 +231,9 @@ FaultEffects FaultInjector::Next(uint8_t command) {
         effects.gapMs = rule.value;
         break;
       case FaultKind::kDelay:
-        effects.delayMs += rule.value;
+        // Several delay rules add up; the sum saturates rather than wrapping round to a short one.
+        effects.delayMs = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{effects.delayMs} + rule.value, 0xFFFFFFFFu));
         break;
       case FaultKind::kNoEcho:
         effects.noEcho = true;

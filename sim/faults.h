@@ -9,7 +9,8 @@
 //   busy                  the reply is the busy frame (command byte 255); the command does not run
 //   truncate[=N]          only the first N bytes of the reply are sent (default: half of it)
 //   gap=MS                the reply's second half follows its first half MS ms later
-//   delay=MS              the reply comes MS ms later than usual
+//   delay=MS              the reply comes MS ms later than usual (MS of gap and delay: at most
+//                         kMaxFaultDelayMs, 24 hours)
 //   no-echo               the request's bytes are not echoed
 //   zero-header           the reply's address and header word are zero (checksum still right)
 //   bad-length            the reply's length byte is 5
@@ -17,10 +18,12 @@
 //                         result leaves the block unwritten. Hits ProgramBlock requests only.
 // Options choose the requests hit, counting only requests the rule applies to, from 1:
 //   cmd=C        only requests with command C (decimal or 0x hex)
-//   rate=P       each request with probability P (0..1), drawn from the device's seeded generator
+//   rate=P       each request with probability P (a plain decimal, 0..1), drawn from the device's
+//                seeded generator
 //   at=N[,N...]  the N-th request(s)
 //   count=K      K requests in a row: from the first, or from the one that at=N names
 //   (none)       every request
+// Each option may appear once in a rule.
 // Counting starts when the rule is installed and covers only requests the bootloader handles
 // (well-formed, for it, while it runs).
 
@@ -33,6 +36,10 @@
 #include "bootloader.h"
 
 namespace sim {
+
+// The longest gap= or delay= a rule may give: 24 hours, far below the 2^31 ms at which due times
+// on the wrapping millisecond tick would turn into the past.
+constexpr uint32_t kMaxFaultDelayMs = 86400000;
 
 enum class FaultKind {
   kDrop,

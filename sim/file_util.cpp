@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,16 +35,22 @@ class TempFileGuard {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) {
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                   std::string& error) {
+  // Opened without blocking, so that a FIFO with no writer reads as empty instead of hanging the
+  // open; the reads themselves block as usual.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int flags = fd.Valid() ? ::fcntl(fd.Get(), F_GETFL) : -1;
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     error = Failure("cannot open", path);
     return false;
   }
   bytes.clear();
   uint8_t chunk[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    // Never more than one byte past the limit: enough to tell that the file is too large.
+    const size_t room = maxBytes + 1 - bytes.size();
+    const ssize_t n = ::read(fd.Get(), chunk, std::min(sizeof chunk, room));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = Failure("cannot read", path);
@@ -51,6 +58,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     }
     if (n == 0) return true;
     bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > maxBytes) {
+      bytes.clear();
+      error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+      return false;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "dump.h"
 #include "options.h"
 #include "pty_server.h"
 #include "rom_file.h"
@@ -44,16 +45,27 @@ int main(int argc, char** argv) {
     return Fail(kExitFailure, error);
   }
 
+  // Checked at start-up, so that a bad folder is reported before a session and not after it.
+  if (!options.dumpDir.empty() && !sim::PrepareDumpDir(options.dumpDir, error)) {
+    return Fail(kExitFailure, "--dump: " + error);
+  }
+
   std::ofstream log;
   if (!options.logPath.empty()) {
     log.open(options.logPath, std::ios::out | std::ios::trunc);
     if (!log) return Fail(kExitFailure, "cannot open log file " + options.logPath);
   }
   sim::Device simulated(options.device);
+  sim::PtyServerConfig config{options.linkPath, options.dumpDir, {}};
   if (log.is_open()) {
     // Flushed line by line, so that a test can wait for a line to appear.
     simulated.SetFrameLog([&log](const std::string& line) { log << line << std::endl; });
+    // A log that can no longer be written would silently lose the session's record: stop then.
+    config.check = [&log, &options](std::string& failure) {
+      if (log) return true;
+      failure = "cannot write log file " + options.logPath;
+      return false;
+    };
   }
-  return sim::ServeOnPty(simulated, clock, {options.linkPath, options.dumpDir}, std::cout,
-                         std::cerr);
+  return sim::ServeOnPty(simulated, clock, config, std::cout, std::cerr);
 }

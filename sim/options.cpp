@@ -84,8 +84,8 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, bool
     return reader.Number(name, 0xFFFFFFFF, d.seed, error);
   } else if (name == "--no-echo") {
     d.echo = false;
-  } else if (name == "--strict-chunks") {
-    d.strictChunkSize = true;
+  } else if (name == "--lenient-chunks") {
+    d.strictChunkSize = false;
   } else if (name == "--fault") {
     std::string text;
     if (!reader.Value(name, text, error)) return false;
@@ -142,7 +142,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerOptions& optio
 std::string UsageText() {
   return R"(Usage: pic32boot-sim [options]
 Simulates the PIC32 device's serial bootloader (address 252) on a pseudo-terminal.
-Prints "pty: PATH" as its first line, then serves until SIGTERM or SIGINT.
+Prints "pty: PATH" as its first line, then serves until SIGTERM, SIGINT or SIGHUP.
 
 Device:
   --type N           DeviceType byte (default 7)
@@ -153,17 +153,20 @@ Device:
   --power-delay MS   from the first Identify to the bootloader's first answer (default 1500)
   --reply-delay MS   processing time of a command (default 2)
   --write-delay MS   processing time of ProgramBlock and StoreSettingsRegion (default 20)
-  --strict-chunks    refuse LoadBlockChunk chunks not of the version's ChunkSize
+  --lenient-chunks   take LoadBlockChunk chunks of any length, placed by their own length
+                     (by default only chunks of the version's ChunkSize get a reply)
   --no-echo          do not echo the host's bytes (the line is not RS485 with echo)
   --seed N           seed of the fault generator (and of --make-rom's data; default 1)
   --fault RULE       inject a fault; repeatable. RULE is KIND[=VALUE][:OPTION]...
                      kinds: drop corrupt busy truncate[=N] gap=MS delay=MS no-echo
                             zero-header bad-length program-result=EE,WW
                      options: cmd=C rate=P at=N[,N...] count=K
+                     (gap and delay at most 86400000 ms; each option once per rule)
 Files:
   --link PATH        also make a symlink PATH to the pty (removed at exit)
   --log FILE         frame log, one line per frame: "<ms> H>D|D>H|EVT <hex bytes|text>"
   --dump DIR         at exit write settings.bin and block_XXXXXXXX.bin files into DIR
+                     (created, and checked to be writable, at start)
   --make-rom FILE    write a .rom for this --type/--version and exit
   --blocks N         blocks in that .rom (default 1)
   --base ADDR        its BaseAddress (default 0x1D000000: blocks at 0x9D000000 on)

@@ -1,11 +1,13 @@
 #include "pty_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <ostream>
@@ -17,7 +19,24 @@
 namespace sim {
 namespace {
 
-// The --link symlink; removed at exit if it still points at the slave.
+// A name in the file system that is unlinked when this object goes, unless released.
+class TempName {
+ public:
+  explicit TempName(std::string path) : path_(std::move(path)) {}
+  ~TempName() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempName(const TempName&) = delete;
+  TempName& operator=(const TempName&) = delete;
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// The --link symlink. Only a symlink (or nothing) at the path is ever replaced; at exit the link is
+// removed only while it still points at our slave, so a link another program has put there since
+// is left alone.
 class SymlinkGuard {
  public:
   SymlinkGuard() = default;
@@ -31,24 +50,98 @@ class SymlinkGuard {
   SymlinkGuard& operator=(const SymlinkGuard&) = delete;
 
   bool Create(const std::string& link, const std::string& target, std::string& error) {
-    struct stat info {};
-    if (::lstat(link.c_str(), &info) == 0) {
-      if (!S_ISLNK(info.st_mode)) {
-        error = link + " exists and is not a symlink; not replacing it";
-        return false;
+    // Another program may create, replace or remove the path at any moment, so each way of
+    // placing the link is atomic and checks its own outcome; a path that changes under us is
+    // looked at again a few times.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      struct stat info {};
+      if (::lstat(link.c_str(), &info) != 0) {
+        if (errno != ENOENT) return Fail("cannot look at " + link, error);
+        // Nothing there: symlink() itself refuses to replace anything that appears meanwhile.
+        if (::symlink(target.c_str(), link.c_str()) == 0) return Keep(link, target);
+        if (errno == EEXIST) continue;
+        return Fail("cannot make symlink " + link, error);
       }
-      ::unlink(link.c_str());
+      if (!S_ISLNK(info.st_mode)) return Refuse(link, error);
+      const Outcome outcome = ReplaceSymlink(link, target, error);
+      if (outcome == Outcome::kDone) return Keep(link, target);
+      if (outcome == Outcome::kFailed) return false;
     }
-    if (::symlink(target.c_str(), link.c_str()) != 0) {
-      error = "cannot make symlink " + link + ": " + std::strerror(errno);
-      return false;
-    }
+    error = link + " keeps changing; not making the symlink";
+    return false;
+  }
+
+ private:
+  enum class Outcome { kDone, kRetry, kFailed };
+
+  bool Keep(const std::string& link, const std::string& target) {
     link_ = link;
     target_ = target;
     return true;
   }
+  static bool Fail(const std::string& what, std::string& error) {
+    error = what + ": " + std::strerror(errno);
+    return false;
+  }
+  static bool Refuse(const std::string& link, std::string& error) {
+    error = link + " exists and is not a symlink; not replacing it";
+    return false;
+  }
 
- private:
+  // Puts a new symlink in place of the symlink at `link`. The new one is made under a temporary
+  // name in the same folder and swapped in atomically (RENAME_EXCHANGE); what comes out under the
+  // temporary name is then checked, and if it is not a symlink (a file put at `link` since the
+  // lstat) it is swapped back. During that swap-back, a few microseconds at most, the file lives
+  // under the temporary name; it is never lost. On a file system without RENAME_EXCHANGE a plain
+  // rename follows a fresh lstat, which leaves the same tiny window in which a file made at `link`
+  // in between would be replaced.
+  Outcome ReplaceSymlink(const std::string& link, const std::string& target, std::string& error) {
+    const std::string temp = MakeTempSymlink(link, target, error);
+    if (temp.empty()) return Outcome::kFailed;
+    TempName remover(temp);
+
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno == ENOENT) return Outcome::kRetry;  // the old link went away meanwhile
+      if (errno != EINVAL && errno != ENOSYS) {
+        Fail("cannot replace symlink " + link, error);
+        return Outcome::kFailed;
+      }
+      struct stat info {};
+      if (::lstat(link.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        Refuse(link, error);
+        return Outcome::kFailed;
+      }
+      if (::rename(temp.c_str(), link.c_str()) != 0) {
+        Fail("cannot replace symlink " + link, error);
+        return Outcome::kFailed;
+      }
+      remover.Release();
+      return Outcome::kDone;
+    }
+    struct stat old {};
+    if (::lstat(temp.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) return Outcome::kDone;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) {
+      // The file could not be put back; keep it under the temporary name and say where it is.
+      remover.Release();
+      error = "a file appeared at " + link + " while making the symlink and now is " + temp;
+      return Outcome::kFailed;
+    }
+    Refuse(link, error);
+    return Outcome::kFailed;
+  }
+
+  // Makes a symlink to `target` under an unused name next to `link`; empty on failure.
+  static std::string MakeTempSymlink(const std::string& link, const std::string& target,
+                                     std::string& error) {
+    for (unsigned n = 0; n < 100; ++n) {
+      const std::string temp = link + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(n);
+      if (::symlink(target.c_str(), temp.c_str()) == 0) return temp;
+      if (errno != EEXIST) break;
+    }
+    Fail("cannot make a temporary symlink next to " + link, error);
+    return "";
+  }
+
   std::string link_;
   std::string target_;
 };
@@ -56,21 +149,23 @@ class SymlinkGuard {
 // Emissions waiting for their time, earliest first; equal times keep their order.
 class EmissionQueue {
  public:
+  // Due times are compared as signed differences from the present: a waiting emission may already
+  // be a little overdue, and the device keeps every due time less than 2^31 ms ahead.
   void Add(std::vector<Emission> emissions, uint32_t nowMs) {
     for (Emission& e : emissions) {
       auto at = queue_.end();
-      while (at != queue_.begin() && (at - 1)->atMs - nowMs > e.atMs - nowMs) --at;
+      while (at != queue_.begin() && Ahead((at - 1)->atMs, nowMs) > Ahead(e.atMs, nowMs)) --at;
       queue_.insert(at, std::move(e));
     }
   }
   bool Empty() const { return queue_.empty(); }
   bool FrontDue(uint32_t nowMs) const {
-    return !queue_.empty() && static_cast<int32_t>(queue_.front().atMs - nowMs) <= 0;
+    return !queue_.empty() && Ahead(queue_.front().atMs, nowMs) <= 0;
   }
   // Milliseconds until the first emission is due; -1 when none waits.
   int TimeoutMs(uint32_t nowMs) const {
     if (queue_.empty()) return -1;
-    const int32_t wait = static_cast<int32_t>(queue_.front().atMs - nowMs);
+    const int32_t wait = Ahead(queue_.front().atMs, nowMs);
     return wait < 0 ? 0 : wait;
   }
   Emission Pop() {
@@ -80,12 +175,17 @@ class EmissionQueue {
   }
 
  private:
+  static int32_t Ahead(uint32_t atMs, uint32_t nowMs) { return static_cast<int32_t>(atMs - nowMs); }
+
   std::deque<Emission> queue_;
 };
 
-// Writes all of `bytes` to the master. When the host has left 4 KB unread the line is full: what
-// it never read is thrown away once, as a device's transmitter would not wait for it either.
-bool WriteToHost(Pty& pty, const std::vector<uint8_t>& bytes) {
+// Writes all of `bytes` to the master. When the pty's buffer towards the host is full (the host
+// has left a few KB unread; the size is the kernel's), the write would block: the bytes waiting
+// unread in the slave's input queue are then thrown away, once, and the write goes on, as a
+// device's transmitter would not wait for the host either. Returns false with `error` when the
+// bytes still cannot be written; what was not written is lost.
+bool WriteToHost(Pty& pty, const std::vector<uint8_t>& bytes, std::string& error) {
   size_t done = 0;
   bool discarded = false;
   while (done < bytes.size()) {
@@ -98,6 +198,9 @@ bool WriteToHost(Pty& pty, const std::vector<uint8_t>& bytes) {
       pty.DiscardUnread();
       discarded = true;
     } else {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing was written";
+      error = "write to pty: " + why + "; " + std::to_string(bytes.size() - done) + " of " +
+              std::to_string(bytes.size()) + " bytes lost";
       return false;
     }
   }
@@ -135,12 +238,11 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
   out << "pty: " << pty->SlavePath() << std::endl;
 
   EmissionQueue pending;
+  std::string failure;  // why the server stopped on its own; empty after a stop signal
   for (;;) {
     uint32_t now = clock.Now();
     while (pending.FrontDue(now)) {
-      if (!WriteToHost(*pty, pending.Pop().bytes)) {
-        err << "pic32boot-sim: write to pty: " << std::strerror(errno) << '\n';
-      }
+      if (!WriteToHost(*pty, pending.Pop().bytes, error)) err << "pic32boot-sim: " << error << '\n';
     }
     pollfd fds[2] = {{pty->Master(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, pending.TimeoutMs(now));
@@ -160,6 +262,7 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
       if (n > 0) {
         now = clock.Now();
         pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now), now);
+        if (config.check && !config.check(failure)) break;
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       // Cannot happen while the pty holds its own slave descriptor; never spin on it.
@@ -168,14 +271,20 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     }
   }
 
+  int status = 0;
   if (!config.dumpDir.empty()) {
     device.AdvanceTo(clock.Now());
     if (!DumpStores(device, config.dumpDir, error)) {
       err << "pic32boot-sim: dump: " << error << '\n';
-      return 1;
+      status = 1;
     }
   }
-  return 0;
+  if (failure.empty() && config.check) config.check(failure);
+  if (!failure.empty()) {
+    err << "pic32boot-sim: " << failure << '\n';
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 // stop signal.
 
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace sim {
 struct PtyServerConfig {
   std::string linkPath;  // symlink to the slave, made at start and removed at exit; empty: none
   std::string dumpDir;   // stores written here at exit; empty: none
+  // Asked after the device has taken in the host's bytes (and so may have written its frame log),
+  // and once more at the end. When it returns false with `error`, the server stops as after a
+  // signal, still writes the dump, and ends with status 1 and the error. Empty: never asked.
+  std::function<bool(std::string& error)> check;
 };
 
 // Milliseconds on the machine's monotonic clock since this object was made.
@@ -29,7 +34,7 @@ class MonotonicMs {
 
 // Runs until SIGTERM, SIGINT or SIGHUP. The first line on `out` is "pty: <slave path>", flushed.
 // `clock` stamps the device's input. Returns the process exit status: 0 after a clean stop, 1 when
-// the pty, the link or the dump failed (the reason goes to `err`).
+// the pty, the link, the dump or `config.check` failed (the reason goes to `err`).
 int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
                std::ostream& out, std::ostream& err);
 

@@ -73,7 +73,10 @@ bool HasResetMarker(const std::vector<uint8_t>& memory) {
 
 bool LoadSettingsImage(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
+  if (!ReadWholeFile(path, kMaxSettingsMemorySize, bytes, error)) {
+    error = "settings image: " + error;
+    return false;
+  }
   if (bytes.size() < kSettingsMemorySize || bytes.size() > kMaxSettingsMemorySize ||
       bytes.size() % kSettingsPageSize != 0) {
     error = "settings image " + path + " is " + std::to_string(bytes.size()) +

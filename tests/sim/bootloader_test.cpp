@@ -118,49 +118,66 @@ TEST(Bootloader, FinishLoadingAnswersThenLeavesTheBootloader) {
 
 struct ChunkCase {
   uint16_t version;
-  uint32_t chunkSize;
+  bool strict;
+  uint32_t length;  // of the chunk sent
+  bool accepted;
 };
 
 class ChunkSizeTest : public testing::TestWithParam<ChunkCase> {};
 
-// With strict chunks the device takes only chunks of its own ChunkSize.
-TEST_P(ChunkSizeTest, FollowsTheDeviceVersion) {
+// By default the device takes only chunks of its version's ChunkSize, and logs why it refuses the
+// others; lenient, it places any chunk by the chunk's own length.
+TEST_P(ChunkSizeTest, FollowsTheDeviceVersionUnlessLenient) {
+  const ChunkCase& c = GetParam();
   sim::DeviceOptions options = simtest::QuietOptions();
-  options.deviceVersion = GetParam().version;
-  options.strictChunkSize = true;
+  options.deviceVersion = c.version;
+  options.strictChunkSize = c.strict;
   sim::Device device(options);
+  std::vector<std::string> log;
+  device.SetFrameLog([&log](const std::string& line) { log.push_back(line); });
   device.PowerCycle(0);
-  EXPECT_EQ(device.ChunkSize(), GetParam().chunkSize);
-  const uint32_t other = GetParam().chunkSize == 32 ? 128 : 32;
-  EXPECT_TRUE(Call(device, sim::kLoadBlockChunk,
-                   Concat({1}, std::vector<uint8_t>(GetParam().chunkSize, 0x5A))));
-  EXPECT_FALSE(Call(device, sim::kLoadBlockChunk, Concat({1}, std::vector<uint8_t>(other, 0x5A))));
+  log.clear();
+
+  const auto reply =
+      Call(device, sim::kLoadBlockChunk, Concat({1}, std::vector<uint8_t>(c.length, 0x5A)));
   const auto& buffer = device.BlockBuffer();
-  EXPECT_EQ(buffer[GetParam().chunkSize - 1], sim::kErasedByte);
-  EXPECT_EQ(buffer[GetParam().chunkSize], 0x5A);
-  EXPECT_EQ(buffer[2 * GetParam().chunkSize - 1], 0x5A);
-  EXPECT_EQ(buffer[2 * GetParam().chunkSize], sim::kErasedByte);
+  if (c.accepted) {
+    EXPECT_EQ(reply, std::vector<uint8_t>{});
+    EXPECT_EQ(buffer[c.length - 1], sim::kErasedByte);
+    EXPECT_EQ(buffer[c.length], 0x5A);
+    EXPECT_EQ(buffer[2 * c.length - 1], 0x5A);
+    EXPECT_EQ(buffer[2 * c.length], sim::kErasedByte);
+  } else {
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_EQ(buffer, std::vector<uint8_t>(sim::kBlockSize, sim::kErasedByte));
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "0 EVT refused: LoadBlockChunk of %u bytes; ChunkSize of version 0x%04X is %u",
+                  c.length, static_cast<unsigned>(c.version), c.version > 0x8000 ? 128u : 32u);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], expected);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ChunkSizeTest,
-                         testing::Values(ChunkCase{0x0000, 32}, ChunkCase{0x8000, 32},
-                                         ChunkCase{0x8001, 128}, ChunkCase{0xFFFF, 128}),
-                         [](const auto& info) {
-                           char name[32];
-                           std::snprintf(name, sizeof name, "Version%04X", info.param.version);
-                           return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, ChunkSizeTest,
+    testing::Values(ChunkCase{0x8102, true, 128, true}, ChunkCase{0x8102, true, 32, false},
+                    ChunkCase{0x8000, true, 32, true}, ChunkCase{0x8000, true, 128, false},
+                    ChunkCase{0x8102, true, 64, false}, ChunkCase{0x8102, false, 32, true},
+                    ChunkCase{0x8000, false, 128, true}),
+    [](const auto& info) {
+      char name[48];
+      std::snprintf(name, sizeof name, "Version%04X%sChunk%u", info.param.version,
+                    info.param.strict ? "" : "Lenient", info.param.length);
+      return std::string(name);
+    });
 
-// Without strict chunks the chunk's own length is the chunk size.
-TEST(Bootloader, LenientChunksArePlacedByTheirOwnLength) {
-  sim::DeviceOptions options = simtest::QuietOptions();
-  options.deviceVersion = 0x8102;
-  sim::Device device(options);
-  device.PowerCycle(0);
-  ASSERT_TRUE(Call(device, sim::kLoadBlockChunk, Concat({3}, std::vector<uint8_t>(32, 0x77))));
-  EXPECT_EQ(device.BlockBuffer()[95], sim::kErasedByte);
-  EXPECT_EQ(device.BlockBuffer()[96], 0x77);
-  EXPECT_EQ(device.BlockBuffer()[127], 0x77);
+TEST(Bootloader, ChunkSizeFollowsTheVersion) {
+  for (const auto& [version, size] :
+       {std::pair<uint16_t, uint32_t>{0x0000, 32}, {0x8000, 32}, {0x8001, 128}, {0xFFFF, 128}}) {
+    EXPECT_EQ(sim::ChunkSizeFor(version), size) << version;
+  }
+  EXPECT_TRUE(sim::DeviceOptions{}.strictChunkSize);
 }
 
 struct RefusedCase {

@@ -60,22 +60,77 @@ TEST(FaultText, FieldsOfValidRules) {
   EXPECT_EQ(r.count, 0u);
 }
 
-class BadFaultTextTest : public testing::TestWithParam<const char*> {};
+struct RateCase {
+  const char* text;
+  double rate;
+};
+
+class RateTextTest : public testing::TestWithParam<RateCase> {};
+
+TEST_P(RateTextTest, PlainDecimalsFrom0To1AreTaken) {
+  EXPECT_DOUBLE_EQ(Rule(std::string("drop:rate=") + GetParam().text).rate, GetParam().rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RateTextTest,
+                         testing::Values(RateCase{"0", 0.0}, RateCase{"1", 1.0},
+                                         RateCase{"0.25", 0.25}, RateCase{".5", 0.5},
+                                         RateCase{"1.0", 1.0}, RateCase{"0.125", 0.125}));
+
+TEST(FaultText, DelayAndGapUpTo24HoursAreTaken) {
+  EXPECT_EQ(Rule("delay=86400000").value, sim::kMaxFaultDelayMs);
+  EXPECT_EQ(Rule("gap=86400000").value, 86400000u);
+  EXPECT_EQ(Rule("program-result=a,F").programResult.eraseFlags, 0x0A);
+}
+
+struct BadTextCase {
+  const char* text;
+  const char* message;  // a part of the error
+};
+
+class BadFaultTextTest : public testing::TestWithParam<BadTextCase> {};
 
 TEST_P(BadFaultTextTest, IsRefusedWithAMessage) {
   std::string error;
-  EXPECT_FALSE(sim::ParseFault(GetParam(), error).has_value());
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(sim::ParseFault(GetParam().text, error).has_value());
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << GetParam().text << ": " << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BadFaultTextTest,
-                         testing::Values("bogus", "", "delay", "delay=abc", "delay=0", "drop=3",
-                                         "truncate=0", "program-result=01",
-                                         "program-result=01,00,02", "program-result=100,00",
-                                         "program-result=01,00:cmd=10", "busy:rate=1.5",
-                                         "busy:rate=", "busy:at=0", "busy:at=1,,2", "busy:count=0",
-                                         "busy:at=2:rate=0.5", "busy:count=2:at=1,3",
-                                         "busy:cmd=256", "busy:when=1", "busy:"));
+constexpr char kBadOption[] = "bad fault option";
+constexpr char kBadResult[] = "program-result needs two hex bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadFaultTextTest,
+    testing::Values(
+        BadTextCase{"bogus", "unknown fault 'bogus'"}, BadTextCase{"", "unknown fault ''"},
+        BadTextCase{"delay", "delay needs a value"},
+        BadTextCase{"delay=abc", "delay needs a positive number"},
+        BadTextCase{"delay=0", "delay needs a positive number"},
+        BadTextCase{"delay=86400001", "delay=86400001 is too long; at most 86400000 ms"},
+        BadTextCase{"gap=0xFFFFFFFF", "gap=0xFFFFFFFF is too long; at most 86400000 ms"},
+        BadTextCase{"drop=3", "drop takes no value"},
+        BadTextCase{"truncate=0", "truncate needs a positive number"},
+        BadTextCase{"program-result=01", kBadResult},
+        BadTextCase{"program-result=01,00,02", kBadResult},
+        BadTextCase{"program-result=100,00", kBadResult},
+        BadTextCase{"program-result=-1,00", kBadResult},
+        BadTextCase{"program-result=+1,00", kBadResult},
+        BadTextCase{"program-result= 1,00", kBadResult},
+        BadTextCase{"program-result=,00", kBadResult},
+        BadTextCase{"program-result=01,0x", kBadResult},
+        BadTextCase{"program-result=01,00:cmd=10", "program-result only applies to ProgramBlock"},
+        BadTextCase{"busy:rate=1.5", kBadOption}, BadTextCase{"busy:rate=", kBadOption},
+        BadTextCase{"busy:rate= 0.5", kBadOption}, BadTextCase{"busy:rate=+0.5", kBadOption},
+        BadTextCase{"busy:rate=-0", kBadOption}, BadTextCase{"busy:rate=0x0.8p0", kBadOption},
+        BadTextCase{"busy:rate=5e-1", kBadOption}, BadTextCase{"busy:rate=.", kBadOption},
+        BadTextCase{"busy:rate=0.5 ", kBadOption}, BadTextCase{"busy:rate=nan", kBadOption},
+        BadTextCase{"busy:at=0", kBadOption}, BadTextCase{"busy:at=1,,2", kBadOption},
+        BadTextCase{"busy:at=1:at=2", "at= given twice"},
+        BadTextCase{"busy:cmd=1:cmd=2", "cmd= given twice"},
+        BadTextCase{"busy:count=0", kBadOption},
+        BadTextCase{"busy:at=2:rate=0.5", "rate cannot be combined with at or count"},
+        BadTextCase{"busy:count=2:at=1,3", "count takes a single starting request"},
+        BadTextCase{"busy:cmd=256", kBadOption}, BadTextCase{"busy:when=1", kBadOption},
+        BadTextCase{"busy:", kBadOption}));
 
 // Sends `n` Identify requests and tells which of them got no normal reply.
 std::vector<bool> HitPattern(sim::Device& device, int n, uint32_t startMs = 0) {
@@ -195,6 +250,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "bad-length",
                    true,
                    {{102, Hex("05 FC 01 00 01 07 02 81 53 49 4D 01 81")}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LongDelayCase {
+  const char* name;
+  uint32_t replyDelayMs;
+  std::vector<const char*> rules;
+  std::vector<uint32_t> aheadMs;  // of each emission after the request, from the request's time
+};
+
+class LongDelayTest : public testing::TestWithParam<LongDelayCase> {};
+
+// Due times are read as signed differences from the present, so a long delay must stay less than
+// 2^31 ms ahead; one that wrapped round would look overdue and be sent at once. The request is
+// made just before the tick wraps to show that the sum is taken on the wrapping tick too.
+TEST_P(LongDelayTest, IsNotDeliveredEarly) {
+  sim::DeviceOptions options = simtest::QuietOptions();
+  options.replyDelayMs = GetParam().replyDelayMs;
+  for (const char* text : GetParam().rules) options.faults.push_back(Rule(text));
+  sim::Device device(options);
+  const uint32_t now = 0xFFFFFF00u;
+  const auto emissions = device.HostWrote(kIdentify, now);
+  ASSERT_EQ(emissions.size(), GetParam().aheadMs.size());
+  for (size_t i = 0; i < emissions.size(); ++i) {
+    EXPECT_EQ(emissions[i].atMs - now, GetParam().aheadMs[i]) << "emission " << i;
+    EXPECT_GT(static_cast<int32_t>(emissions[i].atMs - now), 0) << "emission " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, LongDelayTest,
+    testing::Values(
+        LongDelayCase{"OneDay", 2, {"delay=86400000"}, {86400002}},
+        LongDelayCase{"LongestReplyDelayAndOneDay", 0x7FFFFFFF, {"delay=86400000"}, {0x7FFFFFFF}},
+        LongDelayCase{
+            "ManyDelayRules", 2, std::vector<const char*>(60, "delay=86400000"), {0x7FFFFFFF}},
+        LongDelayCase{"DelayThenGap",
+                      0x7FFFFFFF,
+                      {"delay=86400000", "gap=86400000"},
+                      {0x7FFFFFFF - 86400000, 0x7FFFFFFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultEffect, BusyRequestIsNotCarriedOut) {

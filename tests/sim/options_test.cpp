@@ -16,6 +16,7 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_EQ(o.device.deviceVersion, 0x8102);
   EXPECT_EQ(o.device.powerDelayMs, 1500u);
   EXPECT_TRUE(o.device.echo);
+  EXPECT_TRUE(o.device.strictChunkSize);
   EXPECT_TRUE(o.device.faults.empty());
   EXPECT_TRUE(o.makeRomPath.empty());
 }
@@ -35,7 +36,7 @@ TEST(CommandLine, EveryOptionReachesItsField) {
                      "--write-delay",
                      "30",
                      "--no-echo",
-                     "--strict-chunks",
+                     "--lenient-chunks",
                      "--seed",
                      "99",
                      "--fault",
@@ -58,7 +59,7 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(o.device.replyDelayMs, 1u);
   EXPECT_EQ(o.device.writeDelayMs, 30u);
   EXPECT_FALSE(o.device.echo);
-  EXPECT_TRUE(o.device.strictChunkSize);
+  EXPECT_FALSE(o.device.strictChunkSize);
   EXPECT_EQ(o.device.seed, 99u);
   ASSERT_EQ(o.device.faults.size(), 2u);
   EXPECT_EQ(o.device.faults[1].kind, sim::FaultKind::kDelay);
@@ -102,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--seed", "12abc"}, "--seed: '12abc' is not a number"},
                     BadCase{{"--no-echo=1"}, "--no-echo takes no value"},
                     BadCase{{"--fault", "drop:at=x"}, "--fault drop:at=x: bad fault option"},
+                    BadCase{{"--fault", "delay=86400001"}, "--fault delay=86400001: delay="},
+                    BadCase{{"--lenient-chunks=1"}, "--lenient-chunks takes no value"},
                     BadCase{{"--blocks", "2"}, "only go with --make-rom"}));
 
 }  // namespace

@@ -61,12 +61,17 @@ class SimProcess {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     int fds[2];
+    int errFds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     stdout_.Reset(fds[0]);
     sim::UniqueFd writeEnd(fds[1]);
+    if (::pipe2(errFds, O_CLOEXEC) != 0) return;
+    stderr_.Reset(errFds[0]);
+    sim::UniqueFd errWriteEnd(errFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWriteEnd.Get(), STDERR_FILENO);
     if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -113,9 +118,20 @@ class SimProcess {
     return status;
   }
 
+  // What the program wrote to standard error; call after WaitForExit or Stop.
+  std::string ErrorText() {
+    std::string text;
+    for (;;) {
+      const auto bytes = ReadBytes(stderr_.Get(), 256);
+      text.append(bytes.begin(), bytes.end());
+      if (bytes.size() < 256) return text;
+    }
+  }
+
  private:
   pid_t pid_ = -1;
   sim::UniqueFd stdout_;
+  sim::UniqueFd stderr_;
 };
 
 sim::UniqueFd OpenRaw(const std::string& path) {
@@ -164,9 +180,10 @@ TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {
   std::vector<uint8_t> settings;
   std::vector<uint8_t> block;
   std::string error;
-  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/settings.bin"), settings, error)) << error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/settings.bin"), 1 << 20, settings, error)) << error;
   EXPECT_EQ(settings, sim::FactorySettings(sim::kDefaultFatVersion));
-  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/" + sim::BlockFileName(0x9D000000)), block, error))
+  ASSERT_TRUE(
+      sim::ReadWholeFile(dir.File("dump/" + sim::BlockFileName(0x9D000000)), 1 << 20, block, error))
       << error;
   EXPECT_EQ(block, std::vector<uint8_t>(sim::kBlockSize, 0xFF));
 
@@ -195,6 +212,86 @@ TEST(PtyServer, HostMayCloseAndReopenThePortThroughTheLink) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+// An existing symlink at the link path is replaced; at exit the link is removed only while it is
+// still the simulator's own.
+TEST(PtyServer, LinkReplacesASymlinkAndLeavesAnotherProgramsLinkAtExit) {
+  simtest::TempDir dir;
+  const std::string link = dir.File("ttySIM");
+  std::filesystem::create_symlink("/dev/null", link);
+  SimProcess sim({"--link", link});
+  ASSERT_TRUE(sim.Started());
+  const std::string path = PtyPath(sim);
+  EXPECT_EQ(std::filesystem::read_symlink(link), path);
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("/dev/zero", link);
+  const int status = sim.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/zero");
+  // No temporary link is left behind next to it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(PtyServer, LinkRefusesToReplaceARegularFile) {
+  simtest::TempDir dir;
+  const std::string link = dir.File("ttySIM");
+  const std::vector<uint8_t> content = Hex("01 02 03");
+  std::string error;
+  ASSERT_TRUE(sim::WriteFileAtomically(link, content, error)) << error;
+  SimProcess sim({"--link", link});
+  ASSERT_TRUE(sim.Started());
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(sim.ErrorText().find(link + " exists and is not a symlink"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(sim::ReadWholeFile(link, 1 << 20, after, error)) << error;
+  EXPECT_EQ(after, content);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+struct DumpPathCase {
+  const char* name;
+  const char* path;  // inside the test's folder, which holds a regular file "file"
+  const char* message;
+};
+
+class DumpPathTest : public testing::TestWithParam<DumpPathCase> {};
+
+// A --dump folder that cannot be made or written is reported at start-up, before serving.
+TEST_P(DumpPathTest, BadFolderEndsTheStartWithStatus1) {
+  simtest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(sim::WriteFileAtomically(dir.File("file"), Hex("00"), error)) << error;
+  SimProcess sim({"--dump", dir.File(GetParam().path)});
+  ASSERT_TRUE(sim.Started());
+  EXPECT_EQ(sim.FirstLine(), "");
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string text = sim.ErrorText();
+  EXPECT_NE(text.find("--dump: "), std::string::npos) << text;
+  EXPECT_NE(text.find(GetParam().message), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DumpPathTest,
+                         testing::Values(DumpPathCase{"UnderARegularFile", "file/dump",
+                                                      "cannot create folder"},
+                                         DumpPathCase{"ARegularFile", "file", "file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame log that can no longer be written stops the simulator with status 1.
+TEST(PtyServer, LogWriteFailureEndsWithStatus1) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  SimProcess sim({"--power-delay", "0", "--log", "/dev/full"});
+  ASSERT_TRUE(sim.Started());
+  sim::UniqueFd port = OpenRaw(PtyPath(sim));
+  ASSERT_TRUE(port.Valid());
+  WriteAll(port.Get(), kIdentify);
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(sim.ErrorText().find("cannot write log file /dev/full"), std::string::npos);
+}
+
 TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
   simtest::TempDir dir;
   SimProcess sim({"--type", "9", "--version", "0x8000", "--make-rom", dir.File("fw.rom"),
@@ -204,7 +301,7 @@ TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::vector<uint8_t> rom;
   std::string error;
-  ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), rom, error)) << error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), 1 << 20, rom, error)) << error;
   ASSERT_EQ(rom.size(), 4096u + 7);
   EXPECT_EQ(std::vector<uint8_t>(rom.end() - 7, rom.end()), Hex("09 00 80 00 00 00 1D"));
 }

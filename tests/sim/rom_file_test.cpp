@@ -17,7 +17,7 @@ TEST(RomFile, BlocksThenSevenByteTrailer) {
   std::string error;
   ASSERT_TRUE(sim::WriteRomFile(dir.File("fw.rom"), 7, 0x8102, 2, 0x1D000000, 1, &error)) << error;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), bytes, error)) << error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), 1 << 20, bytes, error)) << error;
   ASSERT_EQ(bytes.size(), 2 * 4096u + 7);
   EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 7, bytes.end()), Hex("07 02 81 00 00 00 1D"));
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4096), sim::FirmwareBlock(0, 1));

@@ -1,6 +1,7 @@
 // Factory settings, the FAT entries' checksums, the reset marker and settings images.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "bootloader.h"
 #include "device.h"
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Markers, ResetMarkerTest,
 
 struct ImageCase {
   size_t size;
-  bool accepted;
+  const char* refusal;  // a part of the error; nullptr when the image is accepted
 };
 
 class SettingsImageTest : public testing::TestWithParam<ImageCase> {};
@@ -139,21 +140,57 @@ TEST_P(SettingsImageTest, AcceptsWholePagesFrom4096To65536Bytes) {
   std::string error;
   ASSERT_TRUE(sim::WriteFileAtomically(dir.File("image.bin"), bytes, error)) << error;
   std::vector<uint8_t> image;
-  EXPECT_EQ(sim::LoadSettingsImage(dir.File("image.bin"), image, error), GetParam().accepted);
-  if (GetParam().accepted) {
+  const bool accepted = GetParam().refusal == nullptr;
+  EXPECT_EQ(sim::LoadSettingsImage(dir.File("image.bin"), image, error), accepted);
+  if (accepted) {
     EXPECT_EQ(image, bytes);
   } else {
-    EXPECT_NE(error.find("multiple of 32 from 4096 to 65536"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().refusal), std::string::npos) << error;
   }
 }
 
+constexpr char kBadSize[] = "it must be a multiple of 32 from 4096 to 65536";
+constexpr char kTooLarge[] = "image.bin is larger than 65536 bytes";
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SettingsImageTest,
-                         testing::Values(ImageCase{4096, true}, ImageCase{8192, true},
-                                         ImageCase{65536, true}, ImageCase{4064, false},
-                                         ImageCase{4100, false}, ImageCase{65568, false}),
+                         testing::Values(ImageCase{4096, nullptr}, ImageCase{8192, nullptr},
+                                         ImageCase{65536, nullptr}, ImageCase{4064, kBadSize},
+                                         ImageCase{4100, kBadSize}, ImageCase{65537, kTooLarge},
+                                         ImageCase{65536 + 32, kTooLarge}),
                          [](const auto& info) {
                            return "Bytes" + std::to_string(info.param.size);
                          });
+
+// An endless source is refused after the limit instead of being read until the memory runs out.
+TEST(SettingsImage, EndlessSourceIsRefusedAtTheLimit) {
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_FALSE(sim::LoadSettingsImage("/dev/zero", image, error));
+  EXPECT_NE(error.find("/dev/zero is larger than 65536 bytes"), std::string::npos) << error;
+  EXPECT_TRUE(image.empty());
+}
+
+// A FIFO nobody writes to reads as empty rather than blocking the start-up.
+TEST(SettingsImage, FifoWithoutWriterIsRefusedAtOnce) {
+  simtest::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_FALSE(sim::LoadSettingsImage(dir.File("fifo"), image, error));
+  EXPECT_NE(error.find("is 0 bytes"), std::string::npos) << error;
+}
+
+TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMore) {
+  simtest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(sim::WriteFileAtomically(dir.File("f"), std::vector<uint8_t>(100, 7), error));
+  for (const auto& [limit, accepted] :
+       {std::pair<size_t, bool>{100, true}, {1000, true}, {99, false}, {0, false}}) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(sim::ReadWholeFile(dir.File("f"), limit, bytes, error), accepted) << limit;
+    EXPECT_EQ(bytes.size(), accepted ? 100u : 0u) << limit;
+  }
+}
 
 TEST(SettingsImage, MissingFileIsReported) {
   std::vector<uint8_t> image;
