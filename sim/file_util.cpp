@@ -18,21 +18,6 @@ std::string Failure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Removes the temporary file unless the rename has taken it over.
-class TempFileGuard {
- public:
-  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-  ~TempFileGuard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
@@ -74,7 +59,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     error = Failure("cannot create a temporary file for", path);
     return false;
   }
-  TempFileGuard guard(temp);
+  UnlinkGuard guard(temp);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
@@ -97,6 +82,10 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   }
   guard.Release();
   return true;
+}
+
+UnlinkGuard::~UnlinkGuard() {
+  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 }  // namespace sim

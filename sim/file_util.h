@@ -17,4 +17,18 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string& error);
 
+// A temporary name in the file system that is unlinked when this object goes, unless released
+// (once a rename has taken it over).
+class UnlinkGuard {
+ public:
+  explicit UnlinkGuard(std::string path) : path_(std::move(path)) {}
+  ~UnlinkGuard();
+  UnlinkGuard(const UnlinkGuard&) = delete;
+  UnlinkGuard& operator=(const UnlinkGuard&) = delete;
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace sim

@@ -13,26 +13,12 @@
 #include <ostream>
 
 #include "dump.h"
+#include "file_util.h"
 #include "pty.h"
 #include "signal_pipe.h"
 
 namespace sim {
 namespace {
-
-// A name in the file system that is unlinked when this object goes, unless released.
-class TempName {
- public:
-  explicit TempName(std::string path) : path_(std::move(path)) {}
-  ~TempName() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempName(const TempName&) = delete;
-  TempName& operator=(const TempName&) = delete;
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
 
 // The --link symlink. Only a symlink (or nothing) at the path is ever replaced; at exit the link is
 // removed only while it still points at our slave, so a link another program has put there since
@@ -98,7 +84,7 @@ class SymlinkGuard {
   Outcome ReplaceSymlink(const std::string& link, const std::string& target, std::string& error) {
     const std::string temp = MakeTempSymlink(link, target, error);
     if (temp.empty()) return Outcome::kFailed;
-    TempName remover(temp);
+    UnlinkGuard remover(temp);
 
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) {
       if (errno == ENOENT) return Outcome::kRetry;  // the old link went away meanwhile
