@@ -27,7 +27,7 @@ TDL_RS_Base::~TDL_RS_Base() {
 }
 
 bool TDL_RS_Base::ProbePorts() {
-  if (PortOpen || Port().IsOpen()) ClosePort();
+  ClosePort();
   FreePortCount = 0;
   for (int n = platform::kFirstPort; n <= platform::kLastPort; ++n) {
     FreePorts[n] = false;

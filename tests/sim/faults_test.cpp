@@ -17,7 +17,7 @@ using simtest::Concat;
 using simtest::Hex;
 using simtest::Word;
 
-const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+using simtest::kIdentify;
 const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
 
 sim::FaultRule Rule(const std::string& text) {

@@ -15,7 +15,7 @@ using simtest::Concat;
 using simtest::Hex;
 using simtest::Word;
 
-const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+using simtest::kIdentify;
 
 sim::DeviceOptions WithPowerDelay(uint32_t ms) {
   sim::DeviceOptions options = simtest::QuietOptions();

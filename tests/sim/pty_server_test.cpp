@@ -155,7 +155,7 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+using simtest::kIdentify;
 const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
 
 TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {

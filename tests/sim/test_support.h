@@ -13,6 +13,9 @@ namespace simtest {
 // "06 FC 01 00 01 FC" -> bytes.
 std::vector<uint8_t> Hex(const std::string& text);
 
+// The host's Identify request to the bootloader.
+inline const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+
 // A device that answers at once and does not echo, for tests about commands.
 sim::DeviceOptions QuietOptions();
 
