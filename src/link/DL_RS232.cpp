@@ -63,7 +63,13 @@ void TDL_RS::GetString(std::string& out) {
   for (uint8_t b = GetByte(); b != 0; b = GetByte()) out += platform::Cp1251ToUtf8(b);
 }
 
+void TDL_RS::RefuseInsideTransaction() const {
+  // Starting a frame overwrites TxBuffer, which the running transaction still resends on a retry.
+  if (inTransaction_) throw std::logic_error("a request was begun inside a running transaction");
+}
+
 void TDL_RS::BeginRequest(uint8_t address, uint8_t command) {
+  RefuseInsideTransaction();
   BeginFrame();
   PutByte(address);
   if (!ShortHeader) PutWord(1);
@@ -177,6 +183,7 @@ void TDL_RS::ReceiveFrame() {
 }
 
 int TDL_RS::QueryDevice() {
+  RefuseInsideTransaction();
   if (!PortOpen) return -1;
   if (LineMode != 0 && platform::ConfirmBox(kConfirmSingleDevice) != platform::kAnswerYes) {
     return -1;

@@ -33,7 +33,9 @@ class TDL_RS : public TDL_RS_Base {
   // A zero-terminated single-byte (Windows-1251) text from ReadPos on, as UTF-8; the zero is
   // consumed.
   void GetString(std::string& out) override;
-  // BeginFrame, the address, the header word 1 (unless ShortHeader), the command.
+  // BeginFrame, the address, the header word 1 (unless ShortHeader), the command. Throws
+  // std::logic_error, leaving TxBuffer untouched, when called inside a running transaction (from a
+  // message handler while the link waits for a reply).
   void BeginRequest(uint8_t address, uint8_t command) override;
   // EndFrame, then up to three exchanges 50 ms apart; the third failure goes to the caller as it
   // is. Afterwards ReadPos stands on the first data byte of the reply.
@@ -63,6 +65,7 @@ class TDL_RS : public TDL_RS_Base {
 
  private:
   void RunExchangeSettingReadPos();
+  void RefuseInsideTransaction() const;
   bool inTransaction_ = false;
 };
 

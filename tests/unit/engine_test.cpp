@@ -343,6 +343,49 @@ TEST_F(EngineTest, ATransactionStartedInsideARunningOneIsRefused) {
   EXPECT_TRUE(refused);
 }
 
+TEST_F(EngineTest, ARequestBegunInsideARunningOneIsRefusedAndTheRetriesResendTheOuterBytes) {
+  struct Reentering : platform::MessageLoop {
+    std::function<void()> action;
+    void ProcessMessages() override {
+      if (action) action();
+    }
+  } loop;
+  dl::TDL_RS outer(dl::LinkPlatform{serial, clock, loop, priority, ports});
+  outer.SetActive(true);
+  outer.SetBaudRate(19200);
+  outer.ReplyTimeout = 100;
+  int refusals = 0;
+  int queryRefusals = 0;
+  loop.action = [&] {
+    try {
+      outer.BeginRequest(252, 5);
+      outer.PutWord(0x0707);
+    } catch (const std::logic_error&) {
+      ++refusals;
+    }
+    try {
+      outer.QueryDevice();
+    } catch (const std::logic_error&) {
+      ++queryRefusals;
+    }
+  };
+  // Nobody answers: every wait handles messages, and all three attempts go out.
+  outer.BeginRequest(252, 1);
+  outer.PutByte(0x42);
+  EXPECT_THROW(outer.Transact(), dl::LinkError);
+
+  const Bytes outerFrame{0x07, 0xFC, 0x01, 0x00, 0x01, 0x42, 0xB9};
+  const auto& writes = LineOf(1).writes;
+  ASSERT_EQ(writes.size(), 3u);
+  for (const Bytes& w : writes) EXPECT_EQ(w, outerFrame);
+  EXPECT_GT(refusals, 0);
+  EXPECT_EQ(queryRefusals, refusals);
+
+  // Outside a transaction the same calls are taken again.
+  loop.action = nullptr;
+  EXPECT_NO_THROW(outer.BeginRequest(252, 5));
+}
+
 TEST_F(EngineTest, ConstructorAddsThePortMenuEntryUnderAGivenParent) {
   platform::PlainMenuItem parent;
   dl::TDL_RS withMenu(dl::LinkPlatform{serial, clock, messages, priority, ports}, &parent);
