@@ -19,12 +19,29 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> ReadFileWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // Plain system calls, so that every read error (a folder, an I/O error) is seen and errno kept;
+  // a stream would take a failed read for the end of the file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct CloseFd {
+    int fd;
+    ~CloseFd() {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+    }
+  } closeFd{fd};
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
 }
 
 namespace {
@@ -76,7 +93,51 @@ bool WriteWhole(const std::string& requested, const uint8_t* data, size_t size) 
   return true;
 }
 
+// Gives the finished temporary file the name `path` unless that name is taken: a hard link is made
+// atomically or not at all. File systems without hard links get the name reserved with an
+// exclusive create and then replaced by the temporary file.
+bool LinkNew(const std::string& temp, const std::string& path) {
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  const int reserved = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (reserved < 0) return false;
+  ::close(reserved);
+  if (::rename(temp.c_str(), path.c_str()) == 0) return true;
+  const int err = errno;
+  ::unlink(path.c_str());
+  errno = err;
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> WriteNewFileWhole(const std::string& folder, const std::string& stem,
+                                             const std::string& extension,
+                                             const std::vector<uint8_t>& bytes, int maxTries) {
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  std::string temp = prefix + "." + stem + extension + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return std::nullopt;
+  ::fchmod(fd, ModeFor(prefix + stem + extension));
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) err = errno;
+  if (ok) {
+    for (int n = 1; n <= maxTries; ++n) {
+      const std::string path =
+          prefix + stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+      if (LinkNew(temp, path)) return path;
+      err = errno;
+      if (err != EEXIST) break;
+    }
+  }
+  ::unlink(temp.c_str());
+  errno = err;
+  return std::nullopt;
+}
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes) {
   return WriteWhole(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -1,0 +1,52 @@
+#pragma once
+// The texts the bootloader steps show to the user, byte for byte (UTF-8).
+
+namespace boot::texts {
+
+// The waiting text while the user reconnects the device's power.
+inline constexpr char kReconnectPower[] = "Переподключите питание МК";
+
+// Results of ProgramBlock that are failures, in the order they are tested.
+inline constexpr char kLowPower1[] = "Низкое питание устройства(1).";
+inline constexpr char kEraseFailed[] = "Ошибка стирания памяти программ.";
+inline constexpr char kAddressing1[] = "Ошибка адресации (1).";
+inline constexpr char kAddressing2[] = "Ошибка адресации (2).";
+inline constexpr char kWriteFailed[] = "Сбой при записи.";
+inline constexpr char kLowPower2[] = "Низкое питание устройства(2).";
+
+// Device check.
+inline constexpr char kDeviceNotFound[] = "Не вижу МК.";
+// The maker's name that the device's USB port description carries.
+inline constexpr char kMakerName[] = "Brevoskalder";
+
+// Upload.
+inline constexpr char kCheckingVersion[] = "Определение версии МК...";
+inline constexpr char kTypeMismatch[] = "Тип МК не совпадает с версией ПО.";
+inline constexpr char kUploading[] = "Загрузка прошивки...";
+inline constexpr char kUploadDone[] =
+    "Загрузка окончена. Производится сброс настроек. Через 10 секуд отключите МК от компьютера.";
+// A file that exists but cannot be read (our own text): the name and the system's reason follow.
+inline constexpr char kCannotReadFile[] = "Не могу прочитать файл ";
+
+// Backup.
+inline constexpr char kReadingSettings[] = "Чтение настроек...";
+inline constexpr char kSettingsSaved[] = "Настройки сохранены в файл ";
+// A backup that cannot be written (our own text): the name and the system's reason follow.
+inline constexpr char kCannotWriteFile[] = "Не могу записать файл ";
+
+// Restore.
+inline constexpr char kRestoreConfirm[] =
+    "Отключите МК от USB. Подождите 5 секунд, вновь подключите и через 10 секунд нажмите кнопку "
+    "\"Yes\".";
+inline constexpr char kDeviceVersionMismatch[] =
+    "Версия настроек не совпадает с версией устройства!";
+inline constexpr char kFatVersionMismatch[] = "Версия настроек не совпадает с версией прошивки!";
+inline constexpr char kReadingFat[] = "Чтение FAT...";
+inline constexpr char kWritingSettings[] = "Запись настроек...";
+inline constexpr char kSettingsWritten[] = "Настройки записаны в МК";
+// A settings file that holds less than the restore would send, or a table the device could not
+// take (our own text).
+inline constexpr char kSettingsFileDamaged[] =
+    "Файл настроек повреждён или не подходит к устройству.";
+
+}  // namespace boot::texts

@@ -1,0 +1,94 @@
+#include "commands.h"
+
+#include "boot_texts.h"
+
+namespace boot {
+
+uint32_t ChunkSize(uint16_t deviceVersion) {
+  return deviceVersion > 0x8000 ? 128 : 32;
+}
+
+std::optional<std::string> ProgramBlockFailure(uint8_t eraseFlags, uint8_t writeResult) {
+  if (eraseFlags & 0x01) return std::string(texts::kLowPower1);
+  if (eraseFlags & 0x02) return std::string(texts::kEraseFailed);
+  switch (writeResult) {
+    case 1:
+      return std::string(texts::kAddressing1);
+    case 2:
+      return std::string(texts::kAddressing2);
+    case 3:
+      return std::string(texts::kWriteFailed);
+    case 4:
+      return std::string(texts::kLowPower2);
+    default:
+      return std::nullopt;  // 0 and every other value: written
+  }
+}
+
+void Identify(dl::TDL_RS& link) {
+  link.Request(BootloaderAddress, kIdentify);
+}
+
+Identification ReadIdentification(dl::TDL_RS& link) {
+  Identification id;
+  id.DeviceType = link.GetByte();
+  id.DeviceVersion = link.GetWord();
+  return id;
+}
+
+void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count) {
+  link.BeginRequest(BootloaderAddress, kReadSettingsPage);
+  link.PutWord(page);
+  link.Transact();
+  for (int i = 0; i < count; ++i) out[i] = link.GetByte();
+}
+
+void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n) {
+  link.BeginRequest(BootloaderAddress, kLoadSettingsChunk);
+  link.PutWord(k);
+  link.PutWord(n);
+  for (uint16_t i = 0; i < n; ++i) link.PutByte(data[i]);
+  link.Transact();
+}
+
+namespace {
+
+void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t length) {
+  link.BeginRequest(BootloaderAddress, command);
+  link.PutWord(address);
+  link.PutWord(length);
+  link.Transact();
+}
+
+}  // namespace
+
+void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length) {
+  RegionCommand(link, kStoreSettingsRegion, address, length);
+}
+
+void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length) {
+  RegionCommand(link, kPrepareSettingsRegion, address, length);
+}
+
+void FinishLoading(dl::TDL_RS& link) {
+  link.BeginRequest(BootloaderAddress, kFinishLoading);
+  link.Transact();
+}
+
+void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize) {
+  link.BeginRequest(BootloaderAddress, kLoadBlockChunk);
+  link.PutByte(c);
+  for (uint32_t i = 0; i < chunkSize; ++i) link.PutByte(data[i]);
+  link.Transact();
+}
+
+void ProgramBlock(dl::TDL_RS& link, uint32_t address) {
+  link.BeginRequest(BootloaderAddress, kProgramBlock);
+  link.PutDWord(address);
+  link.Transact();
+  const uint8_t eraseFlags = link.GetByte();
+  const uint8_t writeResult = link.GetByte();
+  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult)) throw ProgramBlockError(*failure);
+}
+
+}  // namespace boot

@@ -1,0 +1,96 @@
+#include "device_check.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "boot_texts.h"
+#include "port_table.h"
+#include "user_interface.h"
+
+namespace boot {
+
+namespace {
+
+constexpr uint32_t kDeviceBaudRate = 19200;
+
+// The port number whose path is `path`, or 0.
+int NumberOfPath(const std::string& path, const dl::TDL_RS_Base& link) {
+  for (int n = platform::kFirstPort; n <= platform::kLastPort; ++n) {
+    if (link.PortPath(n) == path) return n;
+  }
+  return 0;
+}
+
+[[noreturn]] void NotAnInteger(const std::string& text) {
+  throw std::runtime_error("'" + text + "' is not a valid integer value");
+}
+
+}  // namespace
+
+std::string FriendlyName(const platform::UsbSerialPort& port, const dl::TDL_RS_Base& link) {
+  std::string name = port.manufacturer;
+  if (!port.description.empty()) name += (name.empty() ? "" : " ") + port.description;
+  if (const int n = NumberOfPath(port.path, link)) {
+    name += (name.empty() ? "(COM" : " (COM") + std::to_string(n) + ")";
+  }
+  return name;
+}
+
+int PortNumberText(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) NotAnInteger(text);
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    int digit;
+    if (std::isdigit(c)) {
+      digit = c - '0';
+    } else if (base == 16 && std::isxdigit(c)) {
+      digit = std::tolower(c) - 'a' + 10;
+    } else {
+      NotAnInteger(text);
+    }
+    value = value * base + digit;
+  }
+  return negative ? -value : value;
+}
+
+bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb) {
+  if (!autoSearch) return true;
+  link.ProbePorts();
+  bool found = false;
+  for (const platform::UsbSerialPort& port : usb.List()) {
+    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId ||
+        port.productId != kDeviceProductId) {
+      continue;
+    }
+    const std::string name = FriendlyName(port, link);
+    if (name.find(texts::kMakerName) == std::string::npos) continue;
+    const size_t com = name.find("COM");
+    if (com == std::string::npos) continue;
+    // One character after "COM", and a second one when it is a decimal digit.
+    std::string digits = name.substr(com + 3, 1);
+    if (com + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[com + 4]))) {
+      digits += name[com + 4];
+    }
+    const int n = PortNumberText(digits);
+    link.OpenPort(n);
+    link.SetBaudRate(kDeviceBaudRate);
+    if (link.PortNumber == n) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) platform::ErrorBox(texts::kDeviceNotFound);
+  return found;
+}
+
+}  // namespace boot

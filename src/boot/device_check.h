@@ -1,0 +1,30 @@
+#pragma once
+// The device check that each step runs before it touches the port. With AutoSearch off it passes
+// at once and the step uses the port chosen before. With AutoSearch on it looks for the device's
+// USB serial port (vendor 04D8, product 000A) among the ports the system lists, opens it and makes
+// it the link's port.
+
+#include <string>
+
+#include "DL_RS232.h"
+#include "usb_serial.h"
+
+namespace boot {
+
+inline constexpr uint16_t kDeviceVendorId = 0x04D8;
+inline constexpr uint16_t kDeviceProductId = 0x000A;
+
+// The name the system shows for a USB serial port: manufacturer, description and "(COMn)" with
+// the number the port table gives its path; without a number when no port number stands for it.
+std::string FriendlyName(const platform::UsbSerialPort& port, const dl::TDL_RS_Base& link);
+
+// The port number in a text of one or two characters, as the device search reads it after "COM":
+// leading blanks and a sign allowed, "$" for hexadecimal. Throws std::runtime_error
+// "'<text>' is not a valid integer value" for anything else.
+int PortNumberText(const std::string& text);
+
+// True: the step may go on (with AutoSearch on, the device's port is open at 19200 baud and is the
+// link's PortNumber). False: the device was not found and "Не вижу МК." has been shown.
+bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb);
+
+}  // namespace boot

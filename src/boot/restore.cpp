@@ -1,0 +1,107 @@
+#include "restore.h"
+
+#include <algorithm>
+
+#include "boot_texts.h"
+#include "commands.h"
+#include "device_check.h"
+#include "rom_image.h"
+#include "settings_file.h"
+#include "step_parts.h"
+#include "user_interface.h"
+#include "wait_bootloader.h"
+
+namespace boot {
+
+namespace {
+
+// One entry: the device's region prepared, the file's bytes sent in chunks of 32 (the short one
+// last), the region stored. Every request of the entry gets 2000 ms.
+void WriteEntry(dl::TDL_RS& link, uint16_t deviceAddress, uint16_t regionLength,
+                const uint8_t* data, uint16_t sendLength) {
+  link.ReplyTimeout = kRestoreReplyMs;
+  PrepareSettingsRegion(link, deviceAddress, regionLength);
+  const uint16_t fullChunks = sendLength / kPageBytes;
+  for (uint16_t c = 0; c < fullChunks; ++c) {
+    LoadSettingsChunk(link, c, data + c * kPageBytes, kPageBytes);
+  }
+  if (const uint16_t rest = sendLength % kPageBytes) {
+    LoadSettingsChunk(link, fullChunks, data + fullChunks * kPageBytes, rest);
+  }
+  StoreSettingsRegion(link, deviceAddress, regionLength);
+}
+
+}  // namespace
+
+Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& onEntry) {
+  if (platform::ConfirmBox(texts::kRestoreConfirm) != platform::kAnswerYes) {
+    return Outcome::NotStarted;
+  }
+  dl::TDL_RS& link = env.link;
+  StepState& state = env.state;
+  if (!CheckDevice(state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+  const PortSession port(link);
+  std::optional<SettingsFile> file;
+  uint8_t deviceFat[kFatBytes] = {};
+  const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
+
+  if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
+  state.DeviceVersion = ReadIdentification(link).DeviceVersion;
+
+  // Chosen while the waiting text still shows.
+  const std::optional<std::string> path =
+      platform::CurrentUi().ChooseFile(platform::FileKind::Settings);
+  if (!path) return Outcome::Cancelled;
+  const std::vector<uint8_t> bytes = ReadWholeFile(*path);
+  file = ParseSettingsFile(bytes);
+  if (!file) {
+    platform::ErrorBox(texts::kSettingsFileDamaged);
+    return Outcome::Refused;
+  }
+  state.SettingsVersion = file->DeviceVersion;
+  if (state.SettingsVersion != state.DeviceVersion) {
+    platform::ErrorBox(texts::kDeviceVersionMismatch);
+    return Outcome::Refused;
+  }
+  std::copy_n(file->Image.begin(), kFatHeaderBytes, state.FatHeader.begin());
+  state.SettingsFatVersion = FatVersion(state.FatHeader.data());
+
+  StartGaugePhase(*progress, texts::kReadingFat, env);
+  progress->SetCancelVisible(false);
+  // ReplyTimeout stays at the 100 ms of the wait.
+  for (uint16_t p = 1; p <= kFatPages; ++p) {
+    ReadSettingsPage(link, p, deviceFat + (p - 1) * kPageBytes);
+    progress->SetProgress(RoundHalfEven(p * 100u, kFatPages));
+  }
+  std::copy_n(deviceFat, kFatHeaderBytes, state.FatHeader.begin());
+  state.DeviceFatVersion = FatVersion(state.FatHeader.data());
+  if (state.DeviceFatVersion != state.SettingsFatVersion) {
+    platform::ErrorBox(texts::kFatVersionMismatch);
+    return Outcome::Refused;
+  }
+  // Every entry is checked before the first write, so that a damaged file changes nothing.
+  if (RestoreRefusal(*file, deviceFat)) {
+    platform::ErrorBox(texts::kSettingsFileDamaged);
+    return Outcome::Refused;
+  }
+
+  StartGaugePhase(*progress, texts::kWritingSettings, env);
+  const uint8_t* fileFat = file->Image.data();
+  const int32_t count = std::min(FatEntryCount(fileFat), FatEntryCount(deviceFat));
+  for (int i = 1; i <= count; ++i) {
+    const FatEntry own = FatEntryAt(fileFat, i);
+    const FatEntry device = FatEntryAt(deviceFat, i);
+    // 16-bit arithmetic, as the device's table is; the lengths are at least 4 here.
+    const uint16_t sendLength =
+        static_cast<uint16_t>(std::min(own.length, device.length) - kEntryTailBytes);
+    const uint16_t regionLength = static_cast<uint16_t>(device.length - kEntryTailBytes);
+    WriteEntry(link, device.address, regionLength,
+               file->Image.data() + (own.address - kImageStartAddress), sendLength);
+    if (onEntry) onEntry({i, device.address, regionLength, sendLength});
+    progress->SetProgress(RoundHalfEven(static_cast<uint64_t>(i) * 100, count));
+  }
+  platform::InfoBox(texts::kSettingsWritten);
+  return Outcome::Done;
+}
+
+}  // namespace boot

@@ -1,0 +1,25 @@
+#pragma once
+// Step 3, the settings restore: asks the user to reconnect the device, waits for the bootloader,
+// lets the user choose a ".brev" file, checks it against the device's version and its table of
+// settings entries, and writes the file's entries into the device one by one. Version mismatches
+// and malformed files are shown and end the step before anything is written (Outcome::Refused);
+// a link failure or an unreadable file leaves as an exception (dl::LinkError, FileError).
+
+#include <functional>
+
+#include "step_env.h"
+
+namespace boot {
+
+// One entry written: its number (from 1), the device's address and region length, and the
+// number of bytes sent. For callers that report or verify what was written.
+struct WrittenEntry {
+  int number = 0;
+  uint16_t deviceAddress = 0;
+  uint16_t regionLength = 0;
+  uint16_t sendLength = 0;
+};
+
+Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& onEntry = {});
+
+}  // namespace boot

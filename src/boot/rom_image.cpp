@@ -1,0 +1,45 @@
+#include "rom_image.h"
+
+#include "boot_texts.h"
+#include "commands.h"
+#include "file_io.h"
+#include "step_env.h"
+
+namespace boot {
+
+size_t RomImage::BlockCount() const {
+  return Bytes.size() / kBlockBytes;
+}
+
+const uint8_t* RomImage::Block(size_t i) const {
+  return Bytes.data() + i * kBlockBytes;
+}
+
+uint32_t RomImage::BlockAddress(size_t i) const {
+  // Adding 0x80000000 in 32 bits inverts bit 31: the device's program memory seen through its
+  // other address window. The carry is dropped.
+  return static_cast<uint32_t>(BaseAddress + 0x80000000u + kBlockBytes * i);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::optional<std::vector<uint8_t>> bytes = platform::ReadFileWhole(path);
+  if (!bytes) {
+    throw FileError(std::string(texts::kCannotReadFile) + path + " (" + platform::LastErrorText() +
+                    ").");
+  }
+  return std::move(*bytes);
+}
+
+std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes) {
+  if (bytes.size() < kRomTrailerBytes) return std::nullopt;
+  RomImage image;
+  const uint8_t* t = bytes.data() + bytes.size() - kRomTrailerBytes;
+  image.DeviceType = t[0];
+  image.DeviceVersion = static_cast<uint16_t>(t[1] | t[2] << 8);
+  image.BaseAddress = static_cast<uint32_t>(t[3]) | static_cast<uint32_t>(t[4]) << 8 |
+                      static_cast<uint32_t>(t[5]) << 16 | static_cast<uint32_t>(t[6]) << 24;
+  image.Bytes = std::move(bytes);
+  return image;
+}
+
+}  // namespace boot

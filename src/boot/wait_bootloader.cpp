@@ -1,0 +1,27 @@
+#include "wait_bootloader.h"
+
+#include <exception>
+
+#include "commands.h"
+
+namespace boot {
+
+bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
+                       platform::MessageLoop& messages, platform::Clock& clock) {
+  for (;;) {
+    link.ReplyTimeout = kIdentifyReplyMs;
+    try {
+      Identify(link);
+      return true;
+    } catch (const std::exception&) {
+      // An unpowered or restarting device does not answer; that is what the wait is for.
+    }
+    messages.ProcessMessages();
+    if (progress.Cancelled()) return false;
+    // Reopening finds a port again that vanished while the device was unpowered.
+    link.SetActive(true);
+    clock.SleepMs(kBetweenWaitsMs);
+  }
+}
+
+}  // namespace boot
