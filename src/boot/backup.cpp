@@ -33,7 +33,7 @@ Outcome Backup(StepEnv& env, std::string* writtenPath) {
 
   // Named after the moment the last page was read; a name already taken gets "_2", "_3", ...,
   // so an earlier backup is never replaced.
-  const std::string stem = SettingsFileStem(NowLocal());
+  const std::string stem = SettingsFileStem(env.now());
   const std::optional<std::string> path = platform::WriteNewFileWhole(
       env.backupDir, stem, kSettingsExtension, BuildSettingsFile(env.state.SettingsVersion, pages));
   if (!path) {

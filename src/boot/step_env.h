@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "DL_RS232.h"
 #include "clock.h"
 #include "message_loop.h"
+#include "settings_file.h"
 #include "usb_serial.h"
 
 namespace boot {
@@ -33,6 +35,8 @@ struct StepEnv {
   StepState& state;
   // Folder that new settings backups go to; empty: the current directory.
   std::string backupDir;
+  // The local date and time that names a new backup.
+  std::function<LocalDateTime()> now = NowLocal;
 };
 
 // How a step ended. Every ending but Done and Cancelled has already been shown to the user.

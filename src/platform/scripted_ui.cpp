@@ -30,22 +30,24 @@ int ScriptedUi::AskConfirmation(const std::string& text) {
 
 namespace {
 
-// Tells the UI when its progress window goes, so that liveProgress never dangles.
+// Tells the UI when its progress window goes, so that liveProgress never dangles, and leaves a
+// copy of what it showed.
 class TrackedProgress : public ScriptedProgress {
  public:
-  explicit TrackedProgress(ScriptedProgress*& live) : live_(live) { live_ = this; }
+  explicit TrackedProgress(ScriptedUi& ui) : ui_(ui) { ui_.liveProgress = this; }
   ~TrackedProgress() override {
-    if (live_ == this) live_ = nullptr;
+    if (ui_.liveProgress == this) ui_.liveProgress = nullptr;
+    ui_.lastProgress = *this;
   }
 
  private:
-  ScriptedProgress*& live_;
+  ScriptedUi& ui_;
 };
 
 }  // namespace
 
 std::unique_ptr<Progress> ScriptedUi::CreateProgress() {
-  auto progress = std::make_unique<TrackedProgress>(liveProgress);
+  auto progress = std::make_unique<TrackedProgress>(*this);
   ++progressCount;
   if (onProgress) onProgress(*progress);
   return progress;

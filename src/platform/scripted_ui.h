@@ -56,6 +56,8 @@ class ScriptedUi : public UserInterface {
   // The progress windows made, alive or not; the last one is the current one.
   int progressCount = 0;
   ScriptedProgress* liveProgress = nullptr;  // null once destroyed
+  // A copy of the last progress window as it was when it went: its texts and gauge values.
+  ScriptedProgress lastProgress;
   // Called when a progress window is made, so a test can script Cancel.
   std::function<void(ScriptedProgress&)> onProgress;
 };
