@@ -7,9 +7,12 @@
 #include <QShowEvent>
 
 #include "app_texts.h"
+#include "backup.h"
 #include "event_guard.h"
 #include "form_placement.h"
 #include "program_dir.h"
+#include "restore.h"
+#include "upload.h"
 #include "user_interface.h"
 #include "window_position.h"
 
@@ -91,7 +94,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 std::optional<platform::TMIniFile> TMainForm::OpenIniReporting() {
   try {
-    return platform::TMIniFile(GoToProgramDir(context_.place));
+    const std::string iniPath = GoToProgramDir(context_.place);
+    // Backups go where the ini file is: the program's folder, or the per-user one.
+    backupDir_ = iniPath.substr(0, iniPath.find_last_of('/'));
+    return platform::TMIniFile(iniPath);
   } catch (const platform::IoError& e) {
     platform::ErrorBox(e.what());
     return std::nullopt;
@@ -168,22 +174,35 @@ void TMainForm::bSetParamsClick() {
   RunStep([this] { SetParamsStep(); });
 }
 
-// Step 1, the settings backup: not built yet. Its work replaces this body with the call of the
-// backup (device check, WaitForBootloader, pages to a ".brev" file).
+boot::StepEnv TMainForm::StepEnvironment() {
+  static const platform::NoUsbSerialLookup noUsb;
+  return boot::StepEnv{*Link,
+                       context_.messages,
+                       context_.clock,
+                       context_.usb ? *context_.usb : noUsb,
+                       *this,
+                       backupDir_};
+}
+
+// Step 1, the settings backup.
 void TMainForm::GetParamsStep() {
-  platform::InfoBox(texts::kStepNotBuilt);
+  if (!Link) return;
+  boot::StepEnv env = StepEnvironment();
+  boot::Backup(env);
 }
 
-// Step 2, the firmware upload: not built yet. Its work replaces this body with the call of the
-// upload (OpenDialog1, device check, WaitForBootloader, the image to program memory).
+// Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
-  platform::InfoBox(texts::kStepNotBuilt);
+  if (!Link) return;
+  boot::StepEnv env = StepEnvironment();
+  boot::Upload(env);
 }
 
-// Step 3, the settings restore: not built yet. Its work replaces this body with the call of the
-// restore (OpenDialog2, device check, WaitForBootloader, entries to settings memory).
+// Step 3, the settings restore.
 void TMainForm::SetParamsStep() {
-  platform::InfoBox(texts::kStepNotBuilt);
+  if (!Link) return;
+  boot::StepEnv env = StepEnvironment();
+  boot::Restore(env);
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 
 #include "IniFls.h"
 #include "app_context.h"
+#include "step_env.h"
 #include "step_runner.h"
 
 class QCheckBox;
@@ -29,7 +30,9 @@ class LogoWidget;
 // AppContext.
 extern dl::TDL_RS* Link;
 
-class TMainForm : public QWidget {
+// The step state (AutoSearch, FatHeader, the versions) is the main window's own: the steps fill it
+// and it stays after they end.
+class TMainForm : public QWidget, public boot::StepState {
  public:
   static constexpr int kClientWidth = 810;
   static constexpr int kClientHeight = 249;
@@ -71,14 +74,6 @@ class TMainForm : public QWidget {
   QFileDialog* OpenDialog1;  // firmware files (".rom")
   QFileDialog* OpenDialog2;  // settings files (".brev")
 
-  // State of the steps.
-  bool AutoSearch = false;
-  std::array<uint8_t, 64> FatHeader{};
-  uint16_t SettingsVersion = 0;
-  uint16_t DeviceVersion = 0;
-  uint16_t SettingsFatVersion = 0;
-  uint16_t DeviceFatVersion = 0;
-
  protected:
   // The bodies of the three steps, run through RunStep by their buttons.
   virtual void GetParamsStep();
@@ -98,6 +93,9 @@ class TMainForm : public QWidget {
   // Enables the step buttons while no step runs, and bRS232 also only while AutoSearch is false.
   void UpdateActionButtons();
   void CloseLater();
+  // What a step works with: the link, the waits of this program, its USB lookup, this window's
+  // state and the folder for backups.
+  boot::StepEnv StepEnvironment();
 
   AppContext& context_;
   StepRunner runner_;
@@ -105,6 +103,7 @@ class TMainForm : public QWidget {
   bool inFormShow_ = false;
   bool closed_ = false;
   bool closePending_ = false;
+  std::string backupDir_;  // the folder of the ini file, chosen at start
 };
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "port_table.h"
 #include "priority.h"
 #include "serial_handle.h"
+#include "usb_serial.h"
 
 namespace app {
 
@@ -39,6 +40,8 @@ struct AppContext {
   // The program's one link object, made when the main window is first shown and destroyed with
   // the context, which closes the port.
   std::unique_ptr<dl::TDL_RS> link{};
+  // The USB serial ports, for the automatic device search; none when not set.
+  const platform::UsbSerialLookup* usb = nullptr;
 };
 
 }  // namespace app
