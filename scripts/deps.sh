@@ -25,7 +25,7 @@ ensure_packages() {
 
 # What building and testing need on a fresh Debian machine.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-                libgtest-dev libgmock-dev fonts-dejavu-core)
+                libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev)
 
 configure_and_build() {
   local dir=$1

@@ -1,0 +1,65 @@
+// pic32boot-cli backup [--dir DIR]: step 1 of the window, the settings backup. The path of the
+// file written goes to standard output.
+
+#include <CLI/CLI.hpp>
+#include <QDir>
+#include <QFileInfo>
+
+#include "backup.h"
+#include "cli_texts.h"
+#include "device_step.h"
+#include "exit_status.h"
+
+namespace cli {
+namespace {
+
+class BackupCommand : public Command {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* sub = parent.add_subcommand(
+        "backup",
+        "Save the device's settings in a new .brev file; print its path.");
+    sub->add_option("--dir", dir_,
+                    "folder for the file (default: the window's, the program's folder or else "
+                    "~/.local/share/pic32boot)")
+        ->type_name("DIR");
+    return sub;
+  }
+
+  int Run(CommandContext& context) override {
+    const std::string folder = dir_.empty() ? SettingsFolder(context.place) : dir_;
+    // The folder is checked before the device is asked for anything, so that the user does not
+    // reconnect the device for a file that cannot be written.
+    const QString qFolder = QString::fromStdString(folder);
+    if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
+      context.ui.ShowError(texts::kCannotUseFolder + folder + ".");
+      return kExitFileRefused;
+    }
+    std::string written;
+    DeviceStep step;
+    step.backupDir = folder;
+    step.run = [&written](boot::StepEnv& env) { return boot::Backup(env, &written); };
+    step.interruptedText = [](const std::string&) -> std::string {
+      return texts::kInterruptedBackup;
+    };
+    const int status = RunDeviceStep(context, step);
+    if (status == kExitDone && !written.empty()) {
+      const std::string path = QFileInfo(QString::fromStdString(written)).absoluteFilePath()
+                                   .toStdString();
+      std::fprintf(context.results, "%s\n", path.c_str());
+      std::fflush(context.results);
+    }
+    return status;
+  }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeBackupCommand() {
+  return std::make_unique<BackupCommand>();
+}
+
+}  // namespace cli
