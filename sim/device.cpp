@@ -32,14 +32,26 @@ Device::Device(DeviceOptions options)
     : options_(std::move(options)),
       bootloader_({options_.deviceType, options_.deviceVersion, options_.strictChunkSize},
                   InitialSettings(options_)),
+      loader_(options_.loader),
       faults_(options_.seed) {
   for (const FaultRule& rule : options_.faults) faults_.Add(rule);
+}
+
+uint8_t Device::OwnAddress() const {
+  return HasLoader() ? options_.loader.address : kBootloaderAddress;
 }
 
 std::vector<Emission> Device::HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs) {
   AdvanceTo(nowMs);
   std::vector<Emission> out;
   if (bytes.empty()) return out;
+  if (options_.refusedBaudRates.count(lineSpeed_) != 0) {
+    Log(nowMs, "EVT",
+        "not heard: " + std::to_string(bytes.size()) + " bytes at " + std::to_string(lineSpeed_) +
+            " baud");
+    if (options_.echo) out.push_back({nowMs, bytes});
+    return out;
+  }
   const FrameAssembler::Result fed = assembler_.Feed(bytes, nowMs);
   if (fed.discardedBytes > 0) {
     Log(nowMs, "EVT",
@@ -64,7 +76,7 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
   const std::optional<Request> request = ParseRequest(frame, &why);
   if (!request) return Log(nowMs, "EVT", "ignored: " + why);
   const bool query = IsQuery(*request);
-  if (!query && request->address != kBootloaderAddress) {
+  if (!query && request->address != OwnAddress()) {
     return Log(nowMs, "EVT", "ignored: address " + std::to_string(request->address));
   }
   if (!query && request->header != 1) return Log(nowMs, "EVT", "ignored: header word not 01 00");
@@ -89,14 +101,20 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
 
   std::optional<std::vector<uint8_t>> reply;
   if (query) {
-    reply = effects.busy ? BuildReply(kBusyCommand) : BuildReply(0);
+    reply = BuildFrame(OwnAddress(), 1, effects.busy ? kBusyCommand : 0, {});
   } else {
     reply = Answer(*request, effects);
   }
-  if (!reply) return Log(nowMs, "EVT", "refused: " + bootloader_.Refusal());
+  if (!reply) {
+    return Log(nowMs, "EVT",
+               "refused: " + (HasLoader() ? loader_.Refusal() : bootloader_.Refusal()));
+  }
 
-  const bool writes = !effects.busy && (request->command == kProgramBlock ||
-                                        request->command == kStoreSettingsRegion);
+  // Erasing and programming flash take the longer processing time.
+  const bool writes =
+      !effects.busy && !query &&
+      (HasLoader() ? request->command == kLoaderErase || request->command == kLoaderProgramBlock
+                   : request->command == kProgramBlock || request->command == kStoreSettingsRegion);
   // Due times are compared as signed 32-bit differences from the present (here and in the pty
   // server), so every part of a reply must fall less than 2^31 ms ahead: the processing time and
   // the fault delays saturate instead of wrapping round into the past.
@@ -115,10 +133,12 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
 
 std::optional<std::vector<uint8_t>> Device::Answer(const Request& request,
                                                    const FaultEffects& effects) {
-  if (effects.busy) return BuildReply(kBusyCommand);
-  const auto data = bootloader_.Execute(request.command, request.data, effects.programResult);
+  if (effects.busy) return BuildFrame(OwnAddress(), 1, kBusyCommand, {});
+  const auto data = HasLoader()
+                        ? loader_.Execute(request.command, request.data)
+                        : bootloader_.Execute(request.command, request.data, effects.programResult);
   if (!data) return std::nullopt;
-  return BuildReply(request.command, *data);
+  return BuildFrame(OwnAddress(), 1, request.command, *data);
 }
 
 void Device::Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t atMs,

@@ -14,10 +14,20 @@
 // checksum, a header word other than 01 00, unknown commands and refused arguments, and anything
 // while the bootloader is not running. The host's device query (address 0, header 00 00, command
 // 0) is answered with an empty reply from address 252 while the bootloader runs.
+//
+// A device of another family (DeviceOptions::loader) has a firmware loader at address 240 or 241
+// instead of the bootloader: everything above then holds for that address and the loader's
+// commands (loader.h), with Identify and Finish (commands 1 and 6) as the power events; Erase and
+// ProgramBlock take writeDelayMs.
+//
+// Line speed: a pseudo-terminal cannot refuse the host's speed change, so a device may be told the
+// speeds it does not work at (refusedBaudRates). While the line runs at one of them (SetLineSpeed)
+// the device does not hear the host: bytes are still echoed by the line, but never taken.
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +35,7 @@
 #include "faults.h"
 #include "frame_assembler.h"
 #include "frame_log.h"
+#include "loader.h"
 #include "settings_layout.h"
 
 namespace sim {
@@ -46,7 +57,9 @@ struct DeviceOptions {
   bool strictChunkSize = true;   // see BootloaderConfig
   uint32_t seed = 1;             // of the fault generator
   std::vector<FaultRule> faults;
-  std::vector<uint8_t> settingsImage;  // initial settings memory; empty: factory settings
+  std::vector<uint8_t> settingsImage;   // initial settings memory; empty: factory settings
+  LoaderConfig loader;                  // address 240 or 241: a loader instead of the bootloader
+  std::set<uint32_t> refusedBaudRates;  // line speeds at which the device hears nothing
 };
 
 class Device {
@@ -71,6 +84,10 @@ class Device {
   void AddFault(const FaultRule& rule) { faults_.Add(rule); }
   void ClearFaults() { faults_.Clear(); }
   void SetEcho(bool on) { options_.echo = on; }
+  // The speed the line runs at now (baud); 0: unknown, always heard.
+  void SetLineSpeed(uint32_t baud) { lineSpeed_ = baud; }
+  // The address the device answers at: the loader's, or the bootloader's 252.
+  uint8_t OwnAddress() const;
   // Receives one frame-log line at a time, without a line end.
   void SetFrameLog(FrameLogSink sink) { log_ = std::move(sink); }
 
@@ -87,6 +104,8 @@ class Device {
   std::vector<uint8_t>& SettingsMemory() { return bootloader_.SettingsMemory(); }
   std::vector<uint8_t>& BlockBuffer() { return bootloader_.BlockBuffer(); }
   std::vector<uint8_t>& SettingsBuffer() { return bootloader_.SettingsBuffer(); }
+  const Loader& LoaderState() const { return loader_; }
+  bool HasLoader() const { return options_.loader.address != 0; }
 
  private:
   enum class Power { kFirmware, kStarting, kBootloader };
@@ -102,12 +121,14 @@ class Device {
 
   DeviceOptions options_;
   Bootloader bootloader_;
+  Loader loader_;
   FrameAssembler assembler_;
   FaultInjector faults_;
   FrameLogSink log_;
   Power power_ = Power::kFirmware;
   uint32_t powerUpAtMs_ = 0;
   uint32_t handled_ = 0;
+  uint32_t lineSpeed_ = 0;
 };
 
 }  // namespace sim

@@ -43,6 +43,10 @@ bool DumpStores(Device& device, const std::string& dir, std::string& error) {
   if (!WriteFileAtomically((folder / "settings.bin").string(), device.SettingsMemory(), error)) {
     return false;
   }
+  if (device.HasLoader() && !WriteFileAtomically((folder / kLoaderImageFile).string(),
+                                                 device.LoaderState().Image(), error)) {
+    return false;
+  }
   for (const auto& [address, block] : device.ProgramMemory()) {
     if (!WriteFileAtomically((folder / BlockFileName(address)).string(), block, error)) {
       return false;

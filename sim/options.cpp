@@ -1,10 +1,42 @@
 #include "options.h"
 
+#include "loader.h"
 #include "number_text.h"
 #include "rom_file.h"
 
 namespace sim {
 namespace {
+
+// Options that only mean something together with others, checked once all are read.
+struct Seen {
+  bool romGeometry = false;   // --blocks or --base
+  bool loaderDetail = false;  // --loader-type, --loader-variant or --loader-id
+  bool loaderType = false;
+};
+
+// Twelve hex digits, two per byte: the six identification bytes of the 241 loader.
+bool ParseSixBytes(const std::string& text, std::array<uint8_t, 6>& out) {
+  if (text.size() != 12) return false;
+  for (size_t i = 0; i < 6; ++i) {
+    uint32_t byte = 0;
+    for (size_t j = 0; j < 2; ++j) {
+      const char c = text[2 * i + j];
+      uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<uint32_t>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+      byte = byte * 16 + digit;
+    }
+    out[i] = static_cast<uint8_t>(byte);
+  }
+  return true;
+}
 
 // Walks the arguments; "--name value" and "--name=value" are both accepted.
 class ArgReader {
@@ -59,7 +91,7 @@ class ArgReader {
   bool hasInline_ = false;
 };
 
-bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, bool& romGeometry,
+bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, Seen& seen,
               std::string& error) {
   DeviceOptions& d = o.device;
   uint32_t n = 0;
@@ -105,11 +137,41 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, bool
     return reader.Value(name, o.linkPath, error);
   } else if (name == "--make-rom") {
     return reader.Value(name, o.makeRomPath, error);
+  } else if (name == "--loader") {
+    if (!reader.Number(name, 0xFF, n, error)) return false;
+    if (n != kLoader240Address && n != kLoader241Address) {
+      error = "--loader: " + std::to_string(n) + " is not 240 or 241";
+      return false;
+    }
+    d.loader.address = static_cast<uint8_t>(n);
+  } else if (name == "--loader-type") {
+    seen.loaderDetail = seen.loaderType = true;
+    if (!reader.Number(name, 0xFFFF, n, error)) return false;
+    d.loader.typeCode = static_cast<uint16_t>(n);
+  } else if (name == "--loader-variant") {
+    seen.loaderDetail = true;
+    if (!reader.Number(name, 15, n, error)) return false;
+    d.loader.variant = static_cast<uint8_t>(n);
+  } else if (name == "--loader-id") {
+    seen.loaderDetail = true;
+    std::string text;
+    if (!reader.Value(name, text, error)) return false;
+    if (!ParseSixBytes(text, d.loader.id)) {
+      error = "--loader-id: '" + text + "' is not 12 hex digits (six bytes)";
+      return false;
+    }
+  } else if (name == "--refuse-baud") {
+    if (!reader.Number(name, 0xFFFFFFFF, n, error)) return false;
+    if (n == 0) {
+      error = "--refuse-baud: 0 is not a speed";
+      return false;
+    }
+    d.refusedBaudRates.insert(n);
   } else if (name == "--blocks") {
-    romGeometry = true;
+    seen.romGeometry = true;
     return reader.Number(name, 0xFFFF, o.romBlocks, error);
   } else if (name == "--base") {
-    romGeometry = true;
+    seen.romGeometry = true;
     return reader.Number(name, 0xFFFFFFFF, o.romBase, error);
   } else {
     error = "unknown option '" + name + "' (see --help)";
@@ -128,14 +190,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerOptions& optio
                       std::string& error) {
   ArgReader reader(args);
   std::string name;
-  bool romGeometry = false;
+  Seen seen;
   while (reader.Next(name)) {
-    if (!ParseOne(reader, name, options, romGeometry, error)) return false;
+    if (!ParseOne(reader, name, options, seen, error)) return false;
   }
-  if (romGeometry && options.makeRomPath.empty() && !options.help) {
+  if (seen.romGeometry && options.makeRomPath.empty() && !options.help) {
     error = "--blocks and --base only go with --make-rom";
     return false;
   }
+  LoaderConfig& loader = options.device.loader;
+  if (seen.loaderDetail && loader.address == 0 && !options.help) {
+    error = "--loader-type, --loader-variant and --loader-id only go with --loader";
+    return false;
+  }
+  if (loader.address != 0 && !seen.loaderType) loader.typeCode = DefaultLoaderType(loader.address);
   return true;
 }
 
@@ -166,10 +234,17 @@ Files:
   --link PATH        also make a symlink PATH to the pty (removed at exit)
   --log FILE         frame log, one line per frame: "<ms> H>D|D>H|EVT <hex bytes|text>"
   --dump DIR         at exit write settings.bin and block_XXXXXXXX.bin files into DIR
+                     (and loader_image.bin with --loader)
                      (created, and checked to be writable, at start)
   --make-rom FILE    write a .rom for this --type/--version and exit
   --blocks N         blocks in that .rom (default 1)
   --base ADDR        its BaseAddress (default 0x1D000000: blocks at 0x9D000000 on)
+Another device family (a firmware loader in place of the bootloader):
+  --loader A         answer at address A, 240 or 241, as that family's loader does
+  --loader-type N    type code its Identify reports (default 663 at 240, 65 at 241)
+  --loader-variant V variant, 0 to 15, of its Identify reply (default 3)
+  --loader-id HEX12  241's six identification bytes, as 12 hex digits (default 53494D4C4431)
+  --refuse-baud N    do not hear the host while the line runs at N baud; repeatable
   --help             this text
 Numbers are decimal or 0x hex.
 )";

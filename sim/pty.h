@@ -19,6 +19,8 @@ class Pty {
   static std::optional<Pty> Open(std::string& error);
 
   int Master() const { return master_.Get(); }
+  // The pty's own slave descriptor: the line settings the host makes can be read through it.
+  int Slave() const { return slave_.Get(); }
   const std::string& SlavePath() const { return slavePath_; }
   // Discards bytes sent to the host that it has not read.
   void DiscardUnread();

@@ -14,6 +14,7 @@
 
 #include "dump.h"
 #include "file_util.h"
+#include "line_speed.h"
 #include "pty.h"
 #include "signal_pipe.h"
 
@@ -246,6 +247,9 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
         return 1;
       }
       if (n > 0) {
+        // The host sets the speed before it writes, so the speed read now is the one its bytes
+        // went out at.
+        if (const auto speed = LineSpeedOf(pty->Slave())) device.SetLineSpeed(*speed);
         now = clock.Now();
         pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now), now);
         if (config.check && !config.check(failure)) break;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 namespace {
 
 bool Parse(const std::vector<std::string>& args, sim::ServerOptions& options, std::string& error) {
@@ -78,6 +81,39 @@ TEST(CommandLine, MakeRomTakesBlocksAndBase) {
   EXPECT_EQ(o.romBase, 0x1D000000u);
 }
 
+TEST(CommandLine, LoaderOptionsReachTheirFields) {
+  sim::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(
+      Parse({"--loader", "241", "--loader-type=0x41", "--loader-variant", "15", "--loader-id",
+             "a1B2c3D4e5F6", "--refuse-baud", "4800", "--refuse-baud", "13021"},
+            o, error))
+      << error;
+  EXPECT_EQ(o.device.loader.address, 241);
+  EXPECT_EQ(o.device.loader.typeCode, 0x41);
+  EXPECT_EQ(o.device.loader.variant, 15);
+  EXPECT_EQ(o.device.loader.id, (std::array<uint8_t, 6>{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+  EXPECT_EQ(o.device.refusedBaudRates, (std::set<uint32_t>{4800, 13021}));
+}
+
+TEST(CommandLine, LoaderTypeDefaultsByAddress) {
+  struct Case {
+    const char* address;
+    uint16_t type;
+  } cases[] = {{"240", 663}, {"241", 65}};
+  for (const Case& c : cases) {
+    sim::ServerOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--loader", c.address}, o, error)) << error;
+    EXPECT_EQ(o.device.loader.typeCode, c.type) << c.address;
+    EXPECT_EQ(o.device.loader.variant, 3) << c.address;
+  }
+  sim::ServerOptions none;
+  std::string error;
+  ASSERT_TRUE(Parse({}, none, error));
+  EXPECT_EQ(none.device.loader.address, 0);
+}
+
 struct BadCase {
   std::vector<std::string> args;
   const char* message;
@@ -105,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--fault", "drop:at=x"}, "--fault drop:at=x: bad fault option"},
                     BadCase{{"--fault", "delay=86400001"}, "--fault delay=86400001: delay="},
                     BadCase{{"--lenient-chunks=1"}, "--lenient-chunks takes no value"},
-                    BadCase{{"--blocks", "2"}, "only go with --make-rom"}));
+                    BadCase{{"--blocks", "2"}, "only go with --make-rom"},
+                    BadCase{{"--loader", "252"}, "--loader: 252 is not 240 or 241"},
+                    BadCase{{"--loader", "240", "--loader-variant", "16"},
+                            "--loader-variant: '16' is not a number from 0 to 15"},
+                    BadCase{{"--loader", "241", "--loader-id", "A1B2C3D4E5"},
+                            "--loader-id: 'A1B2C3D4E5' is not 12 hex digits"},
+                    BadCase{{"--loader", "241", "--loader-id", "A1B2C3D4E5G6"},
+                            "is not 12 hex digits"},
+                    BadCase{{"--loader-type", "663"}, "only go with --loader"},
+                    BadCase{{"--refuse-baud", "0"}, "--refuse-baud: 0 is not a speed"}));
 
 }  // namespace

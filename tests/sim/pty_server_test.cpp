@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "bootloader.h"
 #include "dump.h"
 #include "file_util.h"
+#include "frame_codec.h"
+#include "loader.h"
 #include "settings_layout.h"
 #include "test_support.h"
 #include "unique_fd.h"
@@ -304,6 +307,78 @@ TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
   ASSERT_TRUE(sim::ReadWholeFile(dir.File("fw.rom"), 1 << 20, rom, error)) << error;
   ASSERT_EQ(rom.size(), 4096u + 7);
   EXPECT_EQ(std::vector<uint8_t>(rom.end() - 7, rom.end()), Hex("09 00 80 00 00 00 1D"));
+}
+
+// A 241 loader programs a block sent over the pty and dumps its flash as loader_image.bin.
+TEST(PtyServer, LoaderProgramsOverThePtyAndDumpsItsImage) {
+  simtest::TempDir dir;
+  SimProcess sim({"--power-delay", "0", "--no-echo", "--loader", "241", "--loader-type", "65",
+                  "--loader-variant", "2", "--loader-id", "A1B2C3D4E5F6", "--dump",
+                  dir.File("dump")});
+  ASSERT_TRUE(sim.Started());
+  sim::UniqueFd port = OpenRaw(PtyPath(sim));
+  ASSERT_TRUE(port.Valid());
+
+  WriteAll(port.Get(), sim::BuildRequest(241, sim::kLoaderIdentify));
+  EXPECT_EQ(ReadBytes(port.Get(), 18),
+            sim::BuildFrame(241, 1, 1, Hex("41 00 00 00 20 00 A1 B2 C3 D4 E5 F6")));
+  std::vector<uint8_t> block(1536);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 13 + 5);
+  for (uint8_t c = 0; c < 12; ++c) {
+    std::vector<uint8_t> args(1 + 128, c);  // the chunk number, then the chunk's bytes
+    std::copy_n(block.begin() + c * 128, 128, args.begin() + 1);
+    WriteAll(port.Get(), sim::BuildRequest(241, sim::kLoaderLoadChunk, args));
+    ASSERT_EQ(ReadBytes(port.Get(), 6), sim::BuildFrame(241, 1, 10, {})) << int{c};
+  }
+  WriteAll(port.Get(), sim::BuildRequest(241, sim::kLoaderProgramBlock, Hex("00 00 00")));
+  ASSERT_EQ(ReadBytes(port.Get(), 6), sim::BuildFrame(241, 1, 20, {}));
+
+  const int status = sim.Stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(sim::ReadWholeFile(dir.File("dump/loader_image.bin"), 1 << 20, image, error))
+      << error;
+  EXPECT_EQ(image, block);
+}
+
+// A pty cannot refuse the host's speed; at a --refuse-baud speed the device does not hear it.
+TEST(PtyServer, RefusedSpeedIsNotHeard) {
+  simtest::TempDir dir;
+  SimProcess sim({"--power-delay", "0", "--loader", "240", "--refuse-baud", "4800", "--log",
+                  dir.File("frames")});
+  ASSERT_TRUE(sim.Started());
+  sim::UniqueFd port = OpenRaw(PtyPath(sim));
+  ASSERT_TRUE(port.Valid());
+  const auto identify = sim::BuildRequest(240, sim::kLoaderIdentify);
+  auto setSpeed = [&port](speed_t speed) {
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(port.Get(), &tio), 0);
+    ::cfsetspeed(&tio, speed);
+    ASSERT_EQ(::tcsetattr(port.Get(), TCSANOW, &tio), 0);
+  };
+
+  setSpeed(B4800);
+  WriteAll(port.Get(), identify);
+  // The echo comes back once the simulator has taken the bytes in, so the speed is changed after.
+  ASSERT_EQ(ReadBytes(port.Get(), 6), identify);
+  setSpeed(B19200);
+  WriteAll(port.Get(), identify);
+  EXPECT_EQ(ReadBytes(port.Get(), 6 + 9),
+            simtest::Concat(identify, sim::BuildFrame(240, 1, 1, Hex("03 97 02"))));
+
+  const int status = sim.Stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream log(dir.File("frames"));
+  std::string line;
+  std::vector<std::string> frames;
+  int unheard = 0;
+  while (std::getline(log, line)) {
+    if (line.find(" H>D ") != std::string::npos) frames.push_back(line);
+    if (line.find(" EVT not heard: 6 bytes at 4800 baud") != std::string::npos) ++unheard;
+  }
+  EXPECT_EQ(frames.size(), 1u);
+  EXPECT_EQ(unheard, 1);
 }
 
 TEST(PtyServer, BadOptionEndsWithStatus2) {

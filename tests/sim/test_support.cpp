@@ -35,7 +35,12 @@ std::vector<uint8_t> ReplyBytes(const std::vector<sim::Emission>& emissions, boo
 
 std::optional<std::vector<uint8_t>> Call(sim::Device& device, uint8_t command,
                                          const std::vector<uint8_t>& args, uint32_t nowMs) {
-  const std::vector<uint8_t> request = sim::BuildRequest(sim::kBootloaderAddress, command, args);
+  return CallAt(device, sim::kBootloaderAddress, command, args, nowMs);
+}
+
+std::optional<std::vector<uint8_t>> CallAt(sim::Device& device, uint8_t address, uint8_t command,
+                                           const std::vector<uint8_t>& args, uint32_t nowMs) {
+  const std::vector<uint8_t> request = sim::BuildRequest(address, command, args);
   const bool echo = device.Options().echo;
   const auto emissions = device.HostWrote(request, nowMs);
   if (echo) {
@@ -48,7 +53,7 @@ std::optional<std::vector<uint8_t>> Call(sim::Device& device, uint8_t command,
   const auto parsed = sim::ParseRequest(reply);
   EXPECT_TRUE(parsed.has_value());
   if (!parsed) return std::nullopt;
-  EXPECT_EQ(parsed->address, sim::kBootloaderAddress);
+  EXPECT_EQ(parsed->address, address);
   EXPECT_EQ(parsed->header, 1);
   EXPECT_EQ(parsed->command, command);
   return parsed->data;

@@ -27,6 +27,10 @@ std::vector<uint8_t> ReplyBytes(const std::vector<sim::Emission>& emissions, boo
 // a valid frame for the command fails the test.
 std::optional<std::vector<uint8_t>> Call(sim::Device& device, uint8_t command,
                                          const std::vector<uint8_t>& args = {}, uint32_t nowMs = 0);
+// The same for a request to `address` (a loader at 240 or 241), whose reply must come from there.
+std::optional<std::vector<uint8_t>> CallAt(sim::Device& device, uint8_t address, uint8_t command,
+                                           const std::vector<uint8_t>& args = {},
+                                           uint32_t nowMs = 0);
 
 std::vector<uint8_t> Word(uint16_t value);
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
