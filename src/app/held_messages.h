@@ -1,5 +1,5 @@
 #pragma once
-// Holds back Qt's own diagnostic messages (an unset runtime folder, for one) from program start
+// Holds back Qt's own diagnostic messages (warnings while QApplication starts) from program start
 // until the single-instance check, so that a second copy, which ends there, prints nothing. The
 // first copy gets them all afterwards, in order. A fatal message is never held back.
 

@@ -15,6 +15,9 @@
 
 int main(int argc, char* argv[]) {
   auto heldMessages = std::make_unique<app::HeldMessages>();
+  // Qt looks into the runtime folder while QApplication starts and warns when XDG_RUNTIME_DIR is
+  // unset; a private folder of this user's, named in the variable beforehand, keeps that quiet.
+  platform::ProvideRuntimeFolder();
   QApplication application(argc, argv);
   // SIGTERM and SIGINT close the main window once the event loop runs, as the user would.
   QPointer<QWidget> mainWindow;
