@@ -1,5 +1,6 @@
 #include "port_argument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -32,7 +33,7 @@ PortArgument ParsePortArgument(const std::string& text) {
     return {number, {}};
   }
   if (value.contains('/')) {
-    return {0, QFileInfo(value).absoluteFilePath().toStdString()};
+    return {0, QDir::cleanPath(QFileInfo(value).absoluteFilePath()).toStdString()};
   }
   if (value.startsWith(QStringLiteral("tty"))) return {0, "/dev/" + value.toStdString()};
   throw UsageError("unknown port \"" + text + "\"; " + kPortUsage);

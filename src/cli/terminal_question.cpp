@@ -97,7 +97,9 @@ std::optional<bool> AskOnTerminal(const std::string& question, int wakeFd) {
     terminal.Write(texts::kYesNoPrompt);
     const LineResult result = ReadLine(terminal.ReadFd(), wakeFd, line);
     if (result != LineResult::Line) {
-      terminal.Write("\n");
+      // At the end of input the prompt's line is ended here; after an interrupt the caller says
+      // what happened, below the terminal's "^C".
+      if (result == LineResult::End) terminal.Write("\n");
       return std::nullopt;
     }
     if (const std::optional<bool> answer = ParseAnswer(line)) return answer;

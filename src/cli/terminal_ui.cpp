@@ -20,7 +20,8 @@ class TerminalProgress : public platform::Progress {
     if (text == label_) return;
     label_ = text;
     ui_.lastLabel_ = text;
-    // A label change starts a new phase: its gauge is printed afresh.
+    // A new text starts a new phase: its gauge is printed afresh at the next change of the gauge
+    // (a step sets the text first, then the gauge to 0).
     printedPercent_.reset();
     if (!text.empty()) {
       // The first text while Cancel is shown is the wait for the device: say how to end it.
@@ -28,7 +29,6 @@ class TerminalProgress : public platform::Progress {
       hintShown_ = hintShown_ || hint;
       ui_.WriteLine(hint ? text + texts::kCtrlCHint : text);
     }
-    ShowGauge();
   }
   std::string Label() const override { return label_; }
   void SetGaugeVisible(bool visible) override {

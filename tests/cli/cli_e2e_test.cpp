@@ -1,0 +1,428 @@
+// pic32boot-cli end to end: the real program against pic32boot-sim on a pseudo-terminal, checked
+// through its exit status, its messages, the simulator's frame log and the memories it dumps.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include "cli_process.h"
+#include "settings_file.h"
+#include "sim_process.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Bytes(const std::vector<uint8_t>& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+uint16_t Word(const QByteArray& bytes, int at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                               static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// The command byte of every request to the bootloader (address FC) in a frame log, in order.
+std::vector<int> SentCommands(const QString& log) {
+  std::vector<int> commands;
+  for (const QByteArray& line : ReadAll(log).split('\n')) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() > 6 && parts[1] == "H>D" && parts[3] == "FC") {
+      commands.push_back(parts[6].toInt(nullptr, 16));
+    }
+  }
+  return commands;
+}
+
+constexpr int kIdentify = 1;
+constexpr int kLoadSettingsChunk = 4;
+constexpr int kFinishLoading = 6;
+constexpr int kStoreSettingsRegion = 7;
+constexpr int kPrepareSettingsRegion = 12;
+constexpr int kProgramBlock = 20;
+
+// The settings memory a simulator starts with (its factory settings), from a dump.
+QByteArray FactorySettings(const QString& folder) {
+  SimProcess sim({"--dump", folder});
+  EXPECT_EQ(sim.Stop(), 0);
+  return ReadAll(folder + "/settings.bin");
+}
+
+// Settings memory whose entries all differ from the factory's, with their checksums right.
+QByteArray ChangedSettings(QByteArray memory) {
+  const int count = static_cast<int>(Word(memory, 32));
+  for (int i = 1; i <= count; ++i) {
+    const int address = Word(memory, 32 + 4 * i);
+    const int length = Word(memory, 34 + 4 * i);
+    uint32_t sum = 0;
+    for (int j = address; j < address + length - 4; ++j) {
+      memory[j] = static_cast<char>(memory[j] ^ 0x5A);
+      sum += static_cast<uint8_t>(memory[j]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      memory[address + length - 4 + k] = static_cast<char>(sum >> (8 * k));
+    }
+  }
+  return memory;
+}
+
+class CliAgainstSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  // Starts the simulator with its frame log and dump in the test's folder.
+  void StartSim(const QStringList& extra) {
+    sim_ = std::make_unique<SimProcess>(
+        QStringList{"--log", Path("frames.log"), "--dump", Path("dump")} + extra);
+    pty_ = QString::fromStdString(sim_->PtyPath());
+    ASSERT_FALSE(pty_.isEmpty());
+  }
+  // Ends the simulator with SIGTERM, which writes its dump.
+  int StopSim() { return sim_->Stop(); }
+
+  // A .rom of `blocks` blocks made by the simulator (its type and version unless `extra` says).
+  QString MakeRom(const QString& name, int blocks, const QStringList& extra = {}) {
+    const QString path = Path(name);
+    EXPECT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH, QStringList{"--make-rom", path, "--blocks",
+                                                                 QString::number(blocks)} +
+                                                         extra),
+              0);
+    return path;
+  }
+
+  std::vector<int> Sent() const { return SentCommands(Path("frames.log")); }
+  QStringList BlockFiles() const {
+    return QDir(Path("dump")).entryList({"block_*.bin"}, QDir::Files, QDir::Name);
+  }
+  QByteArray DumpedSettings() const { return ReadAll(Path("dump/settings.bin")); }
+
+  // A copy of pic32boot-cli in a folder of its own, which then is its program folder.
+  QString CopyProgramInto(const QString& folder) {
+    EXPECT_TRUE(QDir().mkpath(Path(folder)));
+    const QString copy = Path(folder + "/pic32boot-cli");
+    EXPECT_TRUE(QFile::copy(PIC32BOOT_CLI_PATH, copy));
+    return copy;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<SimProcess> sim_;
+  QString pty_;
+};
+
+TEST_F(CliAgainstSimulator, UploadWritesEveryBlockAtItsAddressAndMarksTheSettingsForReset) {
+  StartSim({"--power-delay", "0"});
+  const QString rom = MakeRom("firmware.rom", 3);
+
+  CliProcess cli({"upload", rom, "--port", pty_});
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().contains("Загрузка окончена. Производится сброс настроек. Через 10 секуд "
+                                 "отключите МК от компьютера.\n"))
+      << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Out().isEmpty());
+  ASSERT_EQ(StopSim(), 0);
+
+  const QByteArray image = ReadAll(rom);
+  ASSERT_EQ(BlockFiles(),
+            QStringList({"block_9D000000.bin", "block_9D001000.bin", "block_9D002000.bin"}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReadAll(Path("dump/") + BlockFiles()[i]), image.mid(4096 * i, 4096)) << "block " << i;
+  }
+  // The device resets its settings at its next power-up, which has not come yet.
+  EXPECT_EQ(DumpedSettings().mid(16, 4), QByteArray("\x00\x55\xFF\xAA", 4));
+}
+
+class CliMismatchedRom : public CliAgainstSimulator,
+                         public ::testing::WithParamInterface<QStringList> {};
+
+TEST_P(CliMismatchedRom, IsRefusedWithStatus3AndNothingWritten) {
+  StartSim({"--power-delay", "0"});
+  const QString rom = MakeRom("other.rom", 2, GetParam());
+
+  CliProcess cli({"--port", pty_, "upload", rom});
+  EXPECT_EQ(cli.WaitForExit(), 3);
+  EXPECT_TRUE(cli.Err().contains("Тип МК не совпадает с версией ПО.\n")) << cli.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(Sent(), std::vector<int>{kIdentify});
+  EXPECT_TRUE(BlockFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TypeOrVersion, CliMismatchedRom,
+                         ::testing::Values(QStringList{"--type", "8"},
+                                           QStringList{"--version", "0x8103"}));
+
+TEST_F(CliAgainstSimulator, FileThatCannotBeReadIsRefusedWithStatus3BeforeAnythingIsSent) {
+  StartSim({"--power-delay", "0"});
+  const QString folder = Path("a-folder.rom");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString& file : {folder, Path("missing.rom")}) {
+    CliProcess cli({"--port", pty_, "upload", file});
+    EXPECT_EQ(cli.WaitForExit(), 3) << file.toStdString();
+    EXPECT_TRUE(cli.Err().contains("Не могу прочитать файл " + file + " ("))
+        << cli.Err().toStdString();
+  }
+  EXPECT_TRUE(Sent().empty());
+}
+
+struct UsageCase {
+  QStringList args;  // "PTY" and "ROM" stand for the simulator's port and an existing .rom
+  const char* says;
+};
+
+class CliWrongUsage : public CliAgainstSimulator, public ::testing::WithParamInterface<UsageCase> {
+};
+
+TEST_P(CliWrongUsage, EndsWithStatus2AndSendsNothing) {
+  StartSim({"--power-delay", "0"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  QStringList args = GetParam().args;
+  args.replaceInStrings("PTY", pty_).replaceInStrings("ROM", rom);
+
+  CliProcess cli(args);
+  EXPECT_EQ(cli.WaitForExit(), 2);
+  EXPECT_TRUE(cli.Err().startsWith("pic32boot-cli: ")) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().contains(GetParam().says)) << cli.Err().toStdString();
+  EXPECT_TRUE(Sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliWrongUsage,
+    ::testing::Values(
+        UsageCase{{}, "subcommand is required"},
+        UsageCase{{"--port", "PTY"}, "subcommand is required"},
+        UsageCase{{"--port", "PTY", "upload"}, "FILE is required"},
+        UsageCase{{"upload", "ROM"}, "--port PORT is required"},
+        UsageCase{{"--port", "0", "upload", "ROM"}, "outside 1..32"},
+        UsageCase{{"--port", "33", "upload", "ROM"}, "outside 1..32"},
+        UsageCase{{"--port", "fast", "upload", "ROM"}, "unknown port"},
+        UsageCase{{"--port", "PTY", "flash", "ROM"}, "unknown command flash"},
+        UsageCase{{"--bogus", "--port", "PTY", "upload", "ROM"}, "--bogus"},
+        UsageCase{{"--port", "PTY", "upload", "ROM", "--bogus"}, "--bogus"},
+        UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
+        UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
+        // No terminal to ask the confirmation on, and no --yes to answer it.
+        UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"}));
+
+struct HelpCase {
+  QStringList args;
+  const char* usage;
+};
+
+class CliHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(CliHelp, IsPrintedOnStandardOutputWithStatus0) {
+  CliProcess cli(GetParam().args);
+  EXPECT_EQ(cli.WaitForExit(), 0);
+  EXPECT_TRUE(cli.Out().contains(GetParam().usage)) << cli.Out().toStdString();
+  EXPECT_TRUE(cli.Out().contains("--port")) << cli.Out().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramAndEveryCommand, CliHelp,
+    ::testing::Values(HelpCase{{"--help"}, "Usage: pic32boot-cli [OPTIONS] COMMAND"},
+                      HelpCase{{"upload", "--help"}, "Usage: pic32boot-cli upload [OPTIONS] FILE"},
+                      HelpCase{{"backup", "--help"}, "Usage: pic32boot-cli backup [OPTIONS]"},
+                      HelpCase{{"--port", "1", "restore", "-h"},
+                               "Usage: pic32boot-cli restore [OPTIONS] FILE"}));
+
+TEST_F(CliAgainstSimulator, CtrlCWhileWaitingForTheBootloaderEndsAtOnceWithStatus130) {
+  // The device's bootloader would answer only after 10 minutes.
+  StartSim({"--power-delay", "600000"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  CliProcess cli({"--port", pty_, "upload", rom});
+  ASSERT_TRUE(cli.WaitForError("Переподключите питание МК\n")) << cli.Err().toStdString();
+  ASSERT_TRUE(WaitUntil([this] { return !Sent().empty(); }));
+
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.WaitForExit(3000), 130);
+  EXPECT_TRUE(cli.Err().contains("Прервано до начала записи: в МК ничего не записано.\n"))
+      << cli.Err().toStdString();
+  // The port was closed, not left held: it opens again at once.
+  QSerialPort port(pty_);
+  EXPECT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+  port.close();
+  ASSERT_EQ(StopSim(), 0);
+  const std::vector<int> sent = Sent();
+  EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](int c) { return c == kIdentify; }));
+}
+
+TEST_F(CliAgainstSimulator, CtrlCDuringTheBlockWritesStopsBeforeTheNextBlockWithStatus130) {
+  // Each block takes 300 ms to program: the interrupt comes while block 0 is programmed.
+  StartSim({"--power-delay", "0", "--write-delay", "300"});
+  const QString rom = MakeRom("firmware.rom", 8);
+  CliProcess cli({"--port", pty_, "upload", rom});
+  ASSERT_TRUE(WaitUntil([this] {
+    const std::vector<int> sent = Sent();
+    return std::count(sent.begin(), sent.end(), kProgramBlock) > 0;
+  }));
+
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.WaitForExit(), 130);
+  EXPECT_TRUE(cli.Err().contains(
+      "Прервано во время загрузки: прошивка в МК неполная. Загрузите прошивку снова.\n"))
+      << cli.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  const std::vector<int> sent = Sent();
+  EXPECT_LT(std::count(sent.begin(), sent.end(), kProgramBlock), 8);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), kStoreSettingsRegion), 0);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), kFinishLoading), 0);
+  EXPECT_LT(BlockFiles().size(), 8);
+  EXPECT_EQ(DumpedSettings().mid(16, 4), QByteArray(4, '\0'));
+}
+
+TEST_F(CliAgainstSimulator, PortThatIsAbsentAtTheStartIsWaitedForAndUsedWhenItAppears) {
+  // A device being power-cycled: its port comes only after the command has started.
+  const QString port = Path("ttyLATER");
+  const QString rom = MakeRom("firmware.rom", 1);
+  CliProcess cli({"--port", port, "upload", rom});
+  ASSERT_TRUE(cli.WaitForError("Порт " + port + " пока не найден — ожидаю подключения МК.\n"))
+      << cli.Err().toStdString();
+  ASSERT_TRUE(cli.WaitForError("Переподключите питание МК\n")) << cli.Err().toStdString();
+
+  StartSim({"--power-delay", "0", "--link", port});
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  EXPECT_FALSE(cli.Err().contains("Нет свободного COM-порта!")) << cli.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
+}
+
+TEST_F(CliAgainstSimulator, PortNumberFollowsTheWindowsIniBindingAndTheIniIsLeftAsItWas) {
+  StartSim({"--power-delay", "0"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  const QString program = CopyProgramInto("bin");
+  const QByteArray ini = "[RS232]\r\nPort=2\r\n[Ports]\r\nCOM5=" + pty_.toUtf8() + "\r\n";
+  WriteAll(Path("bin/pic32boot.ini"), ini);
+
+  CliProcess cli({"--port", "5", "upload", rom}, program);
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().startsWith("Порт COM5 (" + pty_ + ")\n")) << cli.Err().toStdString();
+  EXPECT_EQ(ReadAll(Path("bin/pic32boot.ini")), ini);
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
+}
+
+TEST_F(CliAgainstSimulator, BackupGoesToTheProgramsFolderPrintsItsPathAndCreatesNoIni) {
+  StartSim({"--power-delay", "0", "--version", "0x8004"});
+  const QString program = CopyProgramInto("bin");
+
+  CliProcess cli({"backup", "--port", pty_}, program);
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  const QString written = cli.Out().trimmed();
+  EXPECT_EQ(cli.Out(), written + "\n");
+  EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(Path("bin")).absoluteFilePath());
+  EXPECT_TRUE(cli.Err().contains("Настройки сохранены в файл " + QFileInfo(written).fileName() +
+                                 "\n"))
+      << cli.Err().toStdString();
+  EXPECT_FALSE(QFile::exists(Path("bin/pic32boot.ini")));
+  ASSERT_EQ(StopSim(), 0);
+
+  const QByteArray bytes = ReadAll(written);
+  const std::optional<boot::SettingsFile> file =
+      boot::ParseSettingsFile(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(bytes.size(), 4066);
+  EXPECT_EQ(file->DeviceVersion, 0x8004);
+  EXPECT_EQ(Bytes(file->Image), DumpedSettings().mid(32, 4064));
+}
+
+TEST_F(CliAgainstSimulator, BackupUploadRestoreLeavesTheDeviceWithTheSettingsItHadAtTheStart) {
+  const QByteArray start = ChangedSettings(FactorySettings(Path("factory")));
+  WriteAll(Path("start.bin"), start);
+  StartSim({"--power-delay", "0", "--settings", Path("start.bin")});
+  const QString rom = MakeRom("firmware.rom", 2);
+
+  CliProcess backup({"--port", pty_, "backup", "--dir", Path("backups")});
+  ASSERT_EQ(backup.WaitForExit(), 0) << backup.Err().toStdString();
+  const QString saved = backup.Out().trimmed();
+  ASSERT_TRUE(QFile::exists(saved)) << saved.toStdString();
+  EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(Path("backups")).absoluteFilePath());
+
+  CliProcess upload({"--port", pty_, "upload", rom});
+  ASSERT_EQ(upload.WaitForExit(), 0) << upload.Err().toStdString();
+
+  CliProcess restore({"--port", pty_, "restore", saved, "--yes"});
+  ASSERT_EQ(restore.WaitForExit(), 0) << restore.Err().toStdString();
+  EXPECT_TRUE(restore.Err().contains("Настройки записаны в МК\n")) << restore.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+
+  // The upload's reset brought back the factory settings in between: the restore wrote them back.
+  EXPECT_TRUE(ReadAll(Path("frames.log")).contains("power-up: reset marker found"));
+  EXPECT_EQ(DumpedSettings(), start);
+}
+
+struct RefusedSettingsCase {
+  const char* name;
+  // The file's bytes, from the device's factory settings memory.
+  QByteArray (*make)(const QByteArray& factory);
+  const char* says;
+};
+
+QByteArray FileOf(uint16_t version, const QByteArray& memory) {
+  const std::vector<uint8_t> image(memory.begin() + 32, memory.begin() + 4096);
+  return Bytes(boot::BuildSettingsFile(version, image));
+}
+
+class CliRefusedSettings : public CliAgainstSimulator,
+                           public ::testing::WithParamInterface<RefusedSettingsCase> {};
+
+TEST_P(CliRefusedSettings, AreRefusedWithStatus3BeforeAnythingIsWritten) {
+  const QByteArray factory = FactorySettings(Path("factory"));
+  WriteAll(Path("settings.brev"), GetParam().make(factory));
+  StartSim({"--power-delay", "0"});
+
+  CliProcess cli({"--port", pty_, "restore", "--yes", Path("settings.brev")});
+  EXPECT_EQ(cli.WaitForExit(), 3);
+  EXPECT_TRUE(cli.Err().contains(GetParam().says)) << cli.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  const std::vector<int> sent = Sent();
+  for (int command : {kPrepareSettingsRegion, kLoadSettingsChunk, kStoreSettingsRegion}) {
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), command), 0) << "command " << command;
+  }
+  EXPECT_EQ(DumpedSettings(), factory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRefusedSettings,
+    ::testing::Values(
+        RefusedSettingsCase{"TooShortForItsTable",
+                            [](const QByteArray& factory) { return FileOf(0x8102, factory).left(60); },
+                            "Файл настроек повреждён или не подходит к устройству.\n"},
+        RefusedSettingsCase{"EntryOutsideTheFile",
+                            [](const QByteArray& factory) {
+                              QByteArray memory = factory;
+                              memory[36] = static_cast<char>(0xF0);  // entry 1 at 4080
+                              memory[37] = static_cast<char>(0x0F);
+                              return FileOf(0x8102, memory);
+                            },
+                            "Файл настроек повреждён или не подходит к устройству.\n"},
+        RefusedSettingsCase{"AnotherDeviceVersion",
+                            [](const QByteArray& factory) { return FileOf(0x8103, factory); },
+                            "Версия настроек не совпадает с версией устройства!\n"},
+        RefusedSettingsCase{"AnotherFirmwaresTable",
+                            [](const QByteArray& factory) {
+                              QByteArray memory = factory;
+                              memory[32 + 56] = 0x02;  // FatVersion 0x0102
+                              return FileOf(0x8102, memory);
+                            },
+                            "Версия настроек не совпадает с версией прошивки!\n"}),
+    [](const ::testing::TestParamInfo<RefusedSettingsCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The command line's clock: sleeps cut short by an interrupt only while Cancel is shown.
+
+#include "interrupt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+// A pipe whose read end stands for the interrupt's wake descriptor.
+class Wake {
+ public:
+  Wake() { EXPECT_EQ(::pipe(fds_), 0); }
+  ~Wake() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  Wake(const Wake&) = delete;
+  Wake& operator=(const Wake&) = delete;
+  int Fd() const { return fds_[0]; }
+  void Fire() { EXPECT_EQ(::write(fds_[1], "x", 1), 1); }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST(InterruptibleClock, WithCancelHiddenEverySleepIsServedInFullEvenAfterAnInterrupt) {
+  platform::VirtualClock base(1000);
+  Wake wake;
+  wake.Fire();
+  cli::InterruptibleClock clock(base, wake.Fd(), [] { return false; });
+  clock.SleepMs(50);
+  EXPECT_EQ(clock.TickMs(), 1050u);
+}
+
+TEST(InterruptibleClock, WithCancelShownAnInterruptEndsTheSleepAtOnce) {
+  platform::VirtualClock base(1000);
+  Wake wake;
+  bool cancelShown = true;
+  cli::InterruptibleClock clock(base, wake.Fd(), [&cancelShown] { return cancelShown; });
+  wake.Fire();
+  // 24 hours: the test would hang if the sleep were not cut short.
+  clock.SleepMs(86400000);
+  EXPECT_EQ(clock.TickMs(), 1000u);
+  cancelShown = false;
+  clock.SleepMs(300);
+  EXPECT_EQ(clock.TickMs(), 1300u);
+}
+
+TEST(InterruptHandler, FirstSigintIsKeptAndWakesTheDescriptor) {
+  const cli::InterruptHandler handler;
+  EXPECT_FALSE(handler.Received());
+  EXPECT_FALSE(cli::WaitReadableFd(handler.WakeFd(), 0));
+  ASSERT_EQ(::raise(SIGINT), 0);
+  EXPECT_TRUE(handler.Received());
+  EXPECT_EQ(handler.Signal(), SIGINT);
+  EXPECT_TRUE(cli::WaitReadableFd(handler.WakeFd(), 0));
+}
+
+}  // namespace
