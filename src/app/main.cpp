@@ -10,6 +10,7 @@
 #include "held_messages.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "qt_usb_serial.h"
 #include "qt_user_interface.h"
 #include "term_signal.h"
 
@@ -48,6 +49,9 @@ int main(int argc, char* argv[]) {
       priority,
       {programFile,
        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()}};
+
+  const platform::QtUsbSerialLookup usb;
+  context.usb = &usb;
 
   app::TMainForm form(context);
   ui.SetMainWindow(&form);
