@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "DL_RS232_loaders.h"
 #include "DL_RS_Base.h"
+
+namespace platform {
+class Progress;
+}
 
 namespace dl {
 
@@ -46,6 +51,28 @@ class TDL_RS : public TDL_RS_Base {
   // Which device answers: its address, or -1 when the port is closed or the user declines.
   int QueryDevice() override;
 
+  // The firmware loaders (DL_RS232_loaders.cpp). Each waits until the device's loader at its
+  // address answers (the user switches the device on; Cancel ends the wait), checks the
+  // microcontroller it reports, and sends the file's image in blocks with a progress window.
+  // Every outcome is shown to the user; afterwards BaudRate and ReplyTimeout are as before, except
+  // on the early ways out before the file is read (see RunLoader240 and RunLoader241).
+  void LoadFirmware240(const std::string& fileName, bool check, double clockHz,
+                       uint16_t expectedType) override;
+  void LoadFirmware241(const std::string& fileName, bool check, uint16_t expectedType,
+                       uint8_t expectedVariant) override;
+  // LoadFirmware240, telling the caller how it ended. Opens the configured port and runs at
+  // LoaderBaudRate(clockHz). `check`: the reported type code must be `expectedType`; any type code
+  // must be one the 240 loader has a geometry for. An empty name ends at once, silently, leaving
+  // the port at the loader's rate.
+  LoaderOutcome RunLoader240(const std::string& fileName, bool check, double clockHz,
+                             uint16_t expectedType);
+  // LoadFirmware241, telling the caller how it ended. The port must be open already; it runs at
+  // 115200 baud. `check`: the type code must be `expectedType` and 65, the variant
+  // `expectedVariant`. An empty name, a missing or an unreadable file end leaving the port at
+  // 115200 baud.
+  LoaderOutcome RunLoader241(const std::string& fileName, bool check, uint16_t expectedType,
+                             uint8_t expectedVariant);
+
   // Waits for one frame into RxBuffer: the first byte within ReplyTimeout plus the request's
   // allowance, each further byte within ByteTimeout; checks the length byte and the checksum.
   virtual void ReceiveFrame();
@@ -66,6 +93,12 @@ class TDL_RS : public TDL_RS_Base {
  private:
   void RunExchangeSettingReadPos();
   void RefuseInsideTransaction() const;
+  // Sends Identify to `address` until it is answered (true) or Cancel is pressed (false).
+  bool WaitForLoader(uint8_t address, const platform::Progress& progress);
+  // Sends one block with command 10 in chunks, then programs it at `blockAddress` with command 20.
+  // Throws the LinkError of the request that failed.
+  void SendLoaderBlock(uint8_t address, const uint8_t* block, const LoaderGeometry& geometry,
+                       uint32_t blockAddress);
   bool inTransaction_ = false;
 };
 

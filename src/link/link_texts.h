@@ -19,8 +19,30 @@ inline constexpr char kBusy[] =
 inline constexpr char kConfirmSingleDevice[] =
     "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно "
     "так?";
-// The open port refused the baud rate chosen in the dialog.
+// The open port refused the baud rate chosen in the dialog, or the loader's rate.
 inline constexpr char kCannotSetBaud[] = "RS232. Не могу установить нужную скорость обмена.";
+
+// The firmware loaders at addresses 240 and 241.
+// No file of that name; %s stands for the name.
+inline constexpr char kCannotFindFile[] = "Не могу найти файл %s.";
+// The file exists but cannot be read (a folder, no permission, a read error); %s is the name.
+inline constexpr char kCannotReadFile[] = "Не могу прочитать файл %s.";
+// Progress text while waiting for the loader: on an RS485 line with echo (line mode 2) ...
+inline constexpr char kSwitchOnOnlyTheDevice[] = "Включите ТОЛЬКО нужное устройство...";
+// ... and on the other lines.
+inline constexpr char kSwitchOnTheDevice[] = "Включите устройство...";
+// Progress text once the loader has answered.
+inline constexpr char kIdentifyingMcu[] = "Определение типа микроконтроллера...";
+// The type code (or variant) is not the expected one, or the loader has no geometry for it.
+inline constexpr char kWrongMcu[] = "В устройстве неверный микроконтроллер.";
+// The image is larger than the microcontroller takes.
+inline constexpr char kProgramTooLong[] = "Что-то длинновата программка-то.";
+// Progress text during the erase (240).
+inline constexpr char kErasingDevice[] = "Очистка устройства...";
+// Progress text while the blocks are sent.
+inline constexpr char kLoadingProgram[] = "Загрузка программы...";
+// Information box at the end of a completed upload.
+inline constexpr char kLoadDone[] = "Загрузка окончена.";
 // Caption of the port-number menu entry.
 inline constexpr char kMenuPortNumber[] = "Номер СОМ-порта";
 
