@@ -17,8 +17,7 @@ class BackupCommand : public Command {
  public:
   CLI::App* Define(CLI::App& parent) override {
     CLI::App* sub = parent.add_subcommand(
-        "backup",
-        "Save the device's settings in a new .brev file; print its path.");
+        "backup", "Save the device's settings in a new .brev file; print its path.");
     sub->add_option("--dir", dir_,
                     "folder for the file (default: the window's, the program's folder or else "
                     "~/.local/share/pic32boot)")
@@ -44,8 +43,8 @@ class BackupCommand : public Command {
     };
     const int status = RunDeviceStep(context, step);
     if (status == kExitDone && !written.empty()) {
-      const std::string path = QFileInfo(QString::fromStdString(written)).absoluteFilePath()
-                                   .toStdString();
+      const std::string path =
+          QFileInfo(QString::fromStdString(written)).absoluteFilePath().toStdString();
       std::fprintf(context.results, "%s\n", path.c_str());
       std::fflush(context.results);
     }

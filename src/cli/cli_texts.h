@@ -13,9 +13,11 @@ inline constexpr char kYesNoPrompt[] = "Ответьте y (да) или n (не
 // The port used, before the step starts: "Порт COM3 (/dev/ttyACM0)", or "Порт /dev/pts/3" for a
 // path outside the port map.
 inline constexpr char kPortPrefix[] = "Порт ";
-// The port's device is not there (yet): a device being power-cycled appears later.
-inline constexpr char kPortAbsentPrefix[] = "Порт ";
+// After kPortPrefix and the path: the port's device is not there (yet): a device being
+// power-cycled appears later.
 inline constexpr char kPortAbsentSuffix[] = " пока не найден — ожидаю подключения МК.";
+// After kPortPrefix and the path: the port exists but another program holds it.
+inline constexpr char kPortBusySuffix[] = " занят другой программой — ожидаю, пока он освободится.";
 // The port's device exists but this user may not open it; the path and the reason follow.
 inline constexpr char kPortNoAccess[] = "Нет доступа к порту ";
 inline constexpr char kPortNoAccessHint[] =

@@ -60,8 +60,9 @@ class DeviceSession {
       link_ = std::make_unique<dl::TDL_RS>(
           dl::LinkPlatform{serial_, clock_, messages_, priority_, ports_});
     }
+    portWasFree_ = link_->FreePorts[static_cast<size_t>(portNumber)];
     // Opening replaces a port that the start-up probe did not find free with another one; the
-    // user's port is the one to use, even when it is absent now.
+    // user's port is the one to use, even when it is absent or held by another program now.
     link_->FreePorts[static_cast<size_t>(portNumber)] = true;
     link_->PortNumber = portNumber;
     link_->ByteSize = kByteSize;
@@ -72,6 +73,9 @@ class DeviceSession {
     link_->SetLineMode(kLineModeRs485Echo);
     link_->ReplyTimeout = kReplyTimeoutMs;
   }
+
+  // Whether the start-up probe found the port there and free.
+  bool PortWasFree() const { return portWasFree_; }
 
   boot::StepEnv Env(const std::string& backupDir) {
     return boot::StepEnv{*link_, messages_, clock_, usb_, state_, backupDir};
@@ -87,6 +91,7 @@ class DeviceSession {
   platform::QtUsbSerialLookup usb_;
   boot::StepState state_;
   std::unique_ptr<dl::TDL_RS> link_;
+  bool portWasFree_ = false;
 };
 
 // The port map with the window's bindings. The ini file is only read: it is opened only when it
@@ -111,7 +116,7 @@ bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
              ? texts::kPortPrefix + port.path
              : texts::kPortPrefix + ("COM" + std::to_string(port.number)) + " (" + port.path + ")");
   if (::access(port.path.c_str(), F_OK) != 0) {
-    ui.Say(texts::kPortAbsentPrefix + port.path + texts::kPortAbsentSuffix);
+    ui.Say(texts::kPortPrefix + port.path + texts::kPortAbsentSuffix);
     return true;
   }
   if (::access(port.path.c_str(), R_OK | W_OK) != 0) {
@@ -137,6 +142,11 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   boot::Outcome outcome = boot::Outcome::Failed;
   try {
     DeviceSession session(table, port.number, ui, context.interrupt);
+    // A port held by another program (the window, a terminal program) is waited for like an
+    // absent one; without a word the user would only see the wait for the device.
+    if (!session.PortWasFree() && ::access(port.path.c_str(), F_OK) == 0) {
+      ui.Say(texts::kPortPrefix + port.path + texts::kPortBusySuffix);
+    }
     boot::StepEnv env = session.Env(step.backupDir);
     outcome = step.run(env);
   } catch (const boot::FileError& e) {

@@ -27,8 +27,7 @@ PortArgument ParsePortArgument(const std::string& text) {
   const int number = digits.toInt(&isNumber, 10);
   if (isNumber && !digits.startsWith('+') && !digits.startsWith('-')) {
     if (number < platform::kFirstPort || number > platform::kLastPort) {
-      throw UsageError("port number " + digits.toStdString() + " is outside 1..32; " +
-                       kPortUsage);
+      throw UsageError("port number " + digits.toStdString() + " is outside 1..32; " + kPortUsage);
     }
     return {number, {}};
   }

@@ -32,8 +32,9 @@ struct ResolvedPort {
 };
 
 // The port number and path the step uses. A path already in the table keeps its number (the same
-// file through another name counts too, and the path is then bound to it as given); a path that is not gets the highest number whose own
-// device is absent (32 when every one is present) bound to it in `table`, for this run only.
+// file through another name counts too, and the path is then bound to it as given); a path that is
+// not gets the highest number whose own device is absent (32 when every one is present) bound to it
+// in `table`, for this run only.
 ResolvedPort ResolvePort(const PortArgument& argument, platform::PortTable& table);
 
 }  // namespace cli

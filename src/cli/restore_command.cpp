@@ -20,8 +20,7 @@ class RestoreCommand : public Command {
     sub->add_option("FILE", file_, "settings file (.brev) saved from a device of this version")
         ->required()
         ->type_name("");
-    sub->add_flag("-y,--yes", yes_,
-                  "answer the confirmation Yes (needed without a terminal)");
+    sub->add_flag("-y,--yes", yes_, "answer the confirmation Yes (needed without a terminal)");
     return sub;
   }
 

@@ -15,8 +15,7 @@ class UploadCommand : public Command {
  public:
   CLI::App* Define(CLI::App& parent) override {
     CLI::App* sub = parent.add_subcommand(
-        "upload",
-        "Upload a firmware file (.rom); the device then resets its settings.");
+        "upload", "Upload a firmware file (.rom); the device then resets its settings.");
     sub->add_option("FILE", file_, "firmware file (.rom) for this device's type and version")
         ->required()
         ->type_name("");

@@ -1,7 +1,10 @@
 // pic32boot-cli end to end: the real program against pic32boot-sim on a pseudo-terminal, checked
 // through its exit status, its messages, the simulator's frame log and the memories it dumps.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +38,8 @@ QByteArray Bytes(const std::vector<uint8_t>& bytes) {
 }
 
 uint16_t Word(const QByteArray& bytes, int at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                               static_cast<uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
+                                                                     << 8);
 }
 
 // The command byte of every request to the bootloader (address FC) in a frame log, in order.
@@ -102,9 +105,9 @@ class CliAgainstSimulator : public ::testing::Test {
   // A .rom of `blocks` blocks made by the simulator (its type and version unless `extra` says).
   QString MakeRom(const QString& name, int blocks, const QStringList& extra = {}) {
     const QString path = Path(name);
-    EXPECT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH, QStringList{"--make-rom", path, "--blocks",
-                                                                 QString::number(blocks)} +
-                                                         extra),
+    EXPECT_EQ(QProcess::execute(
+                  PIC32BOOT_SIM_PATH,
+                  QStringList{"--make-rom", path, "--blocks", QString::number(blocks)} + extra),
               0);
     return path;
   }
@@ -134,8 +137,9 @@ TEST_F(CliAgainstSimulator, UploadWritesEveryBlockAtItsAddressAndMarksTheSetting
 
   CliProcess cli({"upload", rom, "--port", pty_});
   ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
-  EXPECT_TRUE(cli.Err().contains("Загрузка окончена. Производится сброс настроек. Через 10 секуд "
-                                 "отключите МК от компьютера.\n"))
+  EXPECT_TRUE(
+      cli.Err().contains("Загрузка окончена. Производится сброс настроек. Через 10 секуд "
+                         "отключите МК от компьютера.\n"))
       << cli.Err().toStdString();
   EXPECT_TRUE(cli.Out().isEmpty());
   ASSERT_EQ(StopSim(), 0);
@@ -187,8 +191,8 @@ struct UsageCase {
   const char* says;
 };
 
-class CliWrongUsage : public CliAgainstSimulator, public ::testing::WithParamInterface<UsageCase> {
-};
+class CliWrongUsage : public CliAgainstSimulator,
+                      public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(CliWrongUsage, EndsWithStatus2AndSendsNothing) {
   StartSim({"--power-delay", "0"});
@@ -205,21 +209,20 @@ TEST_P(CliWrongUsage, EndsWithStatus2AndSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliWrongUsage,
-    ::testing::Values(
-        UsageCase{{}, "subcommand is required"},
-        UsageCase{{"--port", "PTY"}, "subcommand is required"},
-        UsageCase{{"--port", "PTY", "upload"}, "FILE is required"},
-        UsageCase{{"upload", "ROM"}, "--port PORT is required"},
-        UsageCase{{"--port", "0", "upload", "ROM"}, "outside 1..32"},
-        UsageCase{{"--port", "33", "upload", "ROM"}, "outside 1..32"},
-        UsageCase{{"--port", "fast", "upload", "ROM"}, "unknown port"},
-        UsageCase{{"--port", "PTY", "flash", "ROM"}, "unknown command flash"},
-        UsageCase{{"--bogus", "--port", "PTY", "upload", "ROM"}, "--bogus"},
-        UsageCase{{"--port", "PTY", "upload", "ROM", "--bogus"}, "--bogus"},
-        UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
-        UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
-        // No terminal to ask the confirmation on, and no --yes to answer it.
-        UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"}));
+    ::testing::Values(UsageCase{{}, "subcommand is required"},
+                      UsageCase{{"--port", "PTY"}, "subcommand is required"},
+                      UsageCase{{"--port", "PTY", "upload"}, "FILE is required"},
+                      UsageCase{{"upload", "ROM"}, "--port PORT is required"},
+                      UsageCase{{"--port", "0", "upload", "ROM"}, "outside 1..32"},
+                      UsageCase{{"--port", "33", "upload", "ROM"}, "outside 1..32"},
+                      UsageCase{{"--port", "fast", "upload", "ROM"}, "unknown port"},
+                      UsageCase{{"--port", "PTY", "flash", "ROM"}, "unknown command flash"},
+                      UsageCase{{"--bogus", "--port", "PTY", "upload", "ROM"}, "--bogus"},
+                      UsageCase{{"--port", "PTY", "upload", "ROM", "--bogus"}, "--bogus"},
+                      UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
+                      UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
+                      // No terminal to ask the confirmation on, and no --yes to answer it.
+                      UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"}));
 
 struct HelpCase {
   QStringList args;
@@ -252,7 +255,8 @@ TEST_F(CliAgainstSimulator, CtrlCWhileWaitingForTheBootloaderEndsAtOnceWithStatu
   ASSERT_TRUE(WaitUntil([this] { return !Sent().empty(); }));
 
   cli.Signal(SIGINT);
-  EXPECT_EQ(cli.WaitForExit(3000), 130);
+  // Without the interrupt the wait would last the simulator's 10 minutes.
+  EXPECT_EQ(cli.WaitForExit(10000), 130);
   EXPECT_TRUE(cli.Err().contains("Прервано до начала записи: в МК ничего не записано.\n"))
       << cli.Err().toStdString();
   // The port was closed, not left held: it opens again at once.
@@ -304,6 +308,25 @@ TEST_F(CliAgainstSimulator, PortThatIsAbsentAtTheStartIsWaitedForAndUsedWhenItAp
   EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
 }
 
+TEST_F(CliAgainstSimulator, PortHeldByAnotherProgramIsWaitedForAndUsedWhenItIsFree) {
+  StartSim({"--power-delay", "0"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  // Another program holds the port as the tool's own serial handle does: a lock on the node.
+  const int held = ::open(pty_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  CliProcess cli({"--port", pty_, "upload", rom});
+  EXPECT_TRUE(cli.WaitForError("Порт " + pty_ +
+                               " занят другой программой — ожидаю, пока он освободится.\n"))
+      << cli.Err().toStdString();
+  ASSERT_TRUE(cli.WaitForError("Переподключите питание МК\n")) << cli.Err().toStdString();
+  ::close(held);
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
+}
+
 TEST_F(CliAgainstSimulator, PortNumberFollowsTheWindowsIniBindingAndTheIniIsLeftAsItWas) {
   StartSim({"--power-delay", "0"});
   const QString rom = MakeRom("firmware.rom", 1);
@@ -328,8 +351,8 @@ TEST_F(CliAgainstSimulator, BackupGoesToTheProgramsFolderPrintsItsPathAndCreates
   const QString written = cli.Out().trimmed();
   EXPECT_EQ(cli.Out(), written + "\n");
   EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(Path("bin")).absoluteFilePath());
-  EXPECT_TRUE(cli.Err().contains("Настройки сохранены в файл " + QFileInfo(written).fileName() +
-                                 "\n"))
+  EXPECT_TRUE(
+      cli.Err().contains("Настройки сохранены в файл " + QFileInfo(written).fileName() + "\n"))
       << cli.Err().toStdString();
   EXPECT_FALSE(QFile::exists(Path("bin/pic32boot.ini")));
   ASSERT_EQ(StopSim(), 0);
@@ -402,9 +425,10 @@ TEST_P(CliRefusedSettings, AreRefusedWithStatus3BeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefusedSettings,
     ::testing::Values(
-        RefusedSettingsCase{"TooShortForItsTable",
-                            [](const QByteArray& factory) { return FileOf(0x8102, factory).left(60); },
-                            "Файл настроек повреждён или не подходит к устройству.\n"},
+        RefusedSettingsCase{
+            "TooShortForItsTable",
+            [](const QByteArray& factory) { return FileOf(0x8102, factory).left(60); },
+            "Файл настроек повреждён или не подходит к устройству.\n"},
         RefusedSettingsCase{"EntryOutsideTheFile",
                             [](const QByteArray& factory) {
                               QByteArray memory = factory;

@@ -45,8 +45,8 @@ TEST_P(PortArgumentRefused, IsWrongUsage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortArgumentRefused,
-                         ::testing::Values("", "0", "33", "-1", "+3", "COM0", "COM33", "COM",
-                                           "abc", "3x"));
+                         ::testing::Values("", "0", "33", "-1", "+3", "COM0", "COM33", "COM", "abc",
+                                           "3x"));
 
 TEST(ResolvePort, NumberGivesItsPathInTheMap) {
   platform::PortTable table;

@@ -189,12 +189,13 @@ TEST_P(TypedAnswer, IsUnderstood) {
   EXPECT_EQ(cli::ParseAnswer(GetParam().typed), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TypedAnswer,
-    ::testing::Values(AnswerCase{"y", true}, AnswerCase{" YES ", true}, AnswerCase{"да", true},
-                      AnswerCase{"Д", true}, AnswerCase{"n", false}, AnswerCase{"No", false},
-                      AnswerCase{"нет", false}, AnswerCase{"Н\r", false},
-                      AnswerCase{"", std::nullopt}, AnswerCase{"yep", std::nullopt},
-                      AnswerCase{"y n", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Cases, TypedAnswer,
+                         ::testing::Values(AnswerCase{"y", true}, AnswerCase{" YES ", true},
+                                           AnswerCase{"да", true}, AnswerCase{"Д", true},
+                                           AnswerCase{"n", false}, AnswerCase{"No", false},
+                                           AnswerCase{"нет", false}, AnswerCase{"Н\r", false},
+                                           AnswerCase{"", std::nullopt},
+                                           AnswerCase{"yep", std::nullopt},
+                                           AnswerCase{"y n", std::nullopt}));
 
 }  // namespace
