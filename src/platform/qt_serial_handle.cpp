@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -79,6 +84,42 @@ int LockNode(const std::string& path) {
   return fd;
 }
 
+// Unix98 pseudo-terminal slaves (/dev/pts/N) have the major numbers 136 to 143; sysfs does not
+// list them.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+// Virtual consoles are major 4, minors 0 to 63 (the UARTs /dev/ttyS* follow from 64); major 5 is
+// /dev/tty, /dev/console and /dev/ptmx.
+constexpr unsigned kConsoleMajor = 4;
+constexpr unsigned kFirstUartMinor = 64;
+constexpr unsigned kTtyAuxMajor = 5;
+
+// Whether `path` (or what a symlink there points to) is a serial port that exists, judged without
+// opening it: a pseudo-terminal slave, or a character device that sysfs files in the tty class and
+// that is neither a console nor /dev/tty or /dev/ptmx. A UART node whose hardware is absent (the
+// serial core reports its type as 0, "unknown") is no port either. Without sysfs, any character
+// device is taken, and the open decides.
+bool IsSerialPortNode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned maj = major(st.st_rdev);
+  const unsigned min = minor(st.st_rdev);
+  if (maj >= kPtySlaveMajorFirst && maj <= kPtySlaveMajorLast) return true;
+  if ((maj == kConsoleMajor && min < kFirstUartMinor) || maj == kTtyAuxMajor) return false;
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory("/sys/dev/char", ec)) return true;
+  const fs::path node =
+      fs::path("/sys/dev/char") / (std::to_string(maj) + ":" + std::to_string(min));
+  const fs::path subsystem = fs::canonical(node / "subsystem", ec);
+  if (ec || subsystem.filename() != "tty") return false;
+  std::ifstream type(node / "type");
+  int uartType = -1;
+  if (type >> uartType && uartType == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 QtSerialHandle::QtSerialHandle() : port_(std::make_unique<QSerialPort>()) {}
@@ -89,6 +130,10 @@ QtSerialHandle::~QtSerialHandle() {
 
 bool QtSerialHandle::Probe(const std::string& path) {
   if (port_->isOpen() && openPath_ == path) return false;  // ours, so not free
+  // The kernel raises DTR and RTS when a tty is opened at a non-zero line speed, and neither
+  // open(2) nor QSerialPort (a plain open(2) too) can ask it not to: a device idle on another port
+  // would see its modem lines toggle. So only a node that is a serial port is opened at all.
+  if (!IsSerialPortNode(path)) return false;
   const int fd = LockNode(path);
   if (fd < 0) return false;
   ::close(fd);

@@ -1,7 +1,8 @@
 #pragma once
 // The real serial port, on QSerialPort: /dev/tty* devices and pseudo-terminals alike. An open takes
 // the port exclusively (QSerialPort's lock plus an advisory lock on the device node), so a second
-// program cannot use it at the same time; a probe only looks whether it could be opened.
+// program cannot use it at the same time. A probe opens only a node that is a serial port (looked
+// up without opening it), and only to see whether it could be taken.
 
 #include <QSerialPort>
 #include <memory>

@@ -1,10 +1,17 @@
 // The real QSerialPort handle on a pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pty_fixture.h"
 #include "qt_serial_handle.h"
@@ -81,7 +88,82 @@ TEST(QtSerialHandle, MissingDevicesAreNeitherFreeNorOpenable) {
   platform::QtSerialHandle handle;
   EXPECT_FALSE(handle.Probe("/dev/does-not-exist"));
   EXPECT_FALSE(handle.Open("/dev/does-not-exist"));
-  EXPECT_FALSE(handle.Probe("/etc/hostname"));  // a plain file is no serial port
+}
+
+// Every open of a file in the folder (or of the folder) shows as an IN_OPEN event of inotify,
+// queued by the open call itself, so it is there to read as soon as Probe has returned.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_OPEN | IN_CREATE);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool Ready() const { return fd_ >= 0; }
+  // The names of the files opened or created since the last call.
+  std::vector<std::string> Seen() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd_, buf, sizeof buf)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        names.emplace_back(e->len > 0 ? e->name : ".");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(QtSerialHandle, ProbeOpensNeitherAMissingPathNorAPlainFileNorAFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.filePath("ttyACM0").toStdString();
+  ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("ttyUSB0"));
+  OpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Ready());
+
+  platform::QtSerialHandle handle;
+  EXPECT_FALSE(handle.Probe(file));
+  EXPECT_FALSE(handle.Probe(dir.filePath("ttyUSB0").toStdString()));
+  EXPECT_FALSE(handle.Probe(dir.filePath("ttyS0").toStdString()));
+  EXPECT_EQ(watch.Seen(), std::vector<std::string>{});
+
+  // The watch does see an open: the check above is not blind.
+  ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::ReadOnly));
+  EXPECT_EQ(watch.Seen(), std::vector<std::string>{"ttyACM0"});
+}
+
+TEST(QtSerialHandle, ACharacterDeviceThatIsNoSerialPortIsNotFree) {
+  platform::QtSerialHandle handle;
+  EXPECT_FALSE(handle.Probe("/dev/null"));
+  EXPECT_FALSE(handle.Probe("/dev/zero"));
+}
+
+// The simulator's port and a /dev/serial/by-id binding are symlinks to the device node.
+TEST(QtSerialHandle, APseudoTerminalBehindASymlinkProbesFreeUntilTaken) {
+  Pty pty;
+  ASSERT_FALSE(pty.SlavePath().empty());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string link = dir.filePath("device").toStdString();
+  ASSERT_EQ(symlink(pty.SlavePath().c_str(), link.c_str()), 0);
+
+  platform::QtSerialHandle prober, holder;
+  EXPECT_TRUE(prober.Probe(link));
+  ASSERT_TRUE(holder.Open(pty.SlavePath()));
+  EXPECT_FALSE(prober.Probe(link));
+  holder.Close();
+  EXPECT_TRUE(prober.Probe(link));
 }
 
 }  // namespace
