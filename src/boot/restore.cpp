@@ -89,6 +89,9 @@ Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& on
   const uint8_t* fileFat = file->Image.data();
   const int32_t count = std::min(FatEntryCount(fileFat), FatEntryCount(deviceFat));
   for (int i = 1; i <= count; ++i) {
+    // A stop request (the command line's Ctrl-C; the window hides Cancel here) ends the step
+    // between two entries, so that no entry is left half written.
+    if (progress->Cancelled()) return Outcome::Cancelled;
     const FatEntry own = FatEntryAt(fileFat, i);
     const FatEntry device = FatEntryAt(deviceFat, i);
     // 16-bit arithmetic, as the device's table is; the lengths are at least 4 here.

@@ -3,7 +3,9 @@
 // lets the user choose a ".brev" file, checks it against the device's version and its table of
 // settings entries, and writes the file's entries into the device one by one. Version mismatches
 // and malformed files are shown and end the step before anything is written (Outcome::Refused);
-// a link failure or an unreadable file leaves as an exception (dl::LinkError, FileError).
+// a link failure or an unreadable file leaves as an exception (dl::LinkError, FileError). The
+// progress window's Cancelled() is tested before each entry: once set, the step ends after the
+// entry being written (Outcome::Cancelled), and `onEntry` has reported every entry written.
 
 #include <functional>
 

@@ -235,6 +235,37 @@ TEST_F(RestoreTest, MalformedFilesAreRefusedBeforeAnyWrite) {
   }
 }
 
+TEST_F(RestoreTest, StopRequestEndsTheStepAfterTheEntryBeingWritten) {
+  const Bytes before = device->device.SettingsMemory();
+  Bytes image = DeviceImage();
+  for (size_t k = 96; k < 1218 - 32; ++k) image[k] ^= 0x5A;
+  ui.confirmations.push_back(platform::kAnswerYes);
+  ui.fileChoices.push_back(WriteFile("settings.brev", boot::BuildSettingsFile(0x8102, image)));
+  // The stop comes with the first request of entry 2 (PrepareSettingsRegion at 164, 70 bytes).
+  device->device.SetFrameLog([this](const std::string& text) {
+    device->log.push_back(text);
+    if (text.find(" H>D 0A FC 01 00 0C A4 00 46 00") != std::string::npos) {
+      ui.liveProgress->cancelled = true;
+    }
+  });
+  std::vector<int> reported;
+  const auto onEntry = [&reported](const boot::WrittenEntry& entry) {
+    reported.push_back(entry.number);
+  };
+
+  EXPECT_EQ(boot::Restore(*env, onEntry), boot::Outcome::Cancelled);
+
+  // Entry 2 was finished, entry 3 never begun.
+  EXPECT_EQ(reported, (std::vector<int>{1, 2}));
+  EXPECT_EQ(FramesOf(12).size(), 2u);
+  EXPECT_EQ(FramesOf(7).size(), 2u);
+  EXPECT_EQ(ui.shown, std::vector<std::string>{kConfirm});
+  const Bytes& memory = device->device.SettingsMemory();
+  EXPECT_TRUE(std::equal(memory.begin() + 164, memory.begin() + 164 + 70, image.begin() + 132));
+  EXPECT_TRUE(std::equal(memory.begin() + 238, memory.end(), before.begin() + 238));
+  ExpectCleanedUp();
+}
+
 TEST_F(RestoreTest, FailedRequestTravelsOnAfterTheCleanUp) {
   std::string error;
   device->device.AddFault(*sim::ParseFault("busy:cmd=4:at=3:count=3", error));
