@@ -1,0 +1,46 @@
+#include "device_info.h"
+
+#include <algorithm>
+
+#include "boot_texts.h"
+#include "commands.h"
+#include "device_check.h"
+#include "step_parts.h"
+#include "wait_bootloader.h"
+
+namespace boot {
+
+void ReadFatFields(const uint8_t* fat, DeviceInfo& info) {
+  std::copy_n(fat, kFatBytes, info.Fat.begin());
+  info.EntryCount = FatEntryCount(fat);
+  info.FatVersion = boot::FatVersion(fat);
+  info.Entries.clear();
+  const int32_t listed = std::clamp<int32_t>(info.EntryCount, 0, kMaxFatEntries);
+  for (int i = 1; i <= listed; ++i) info.Entries.push_back(FatEntryAt(fat, i));
+}
+
+Outcome ReadDeviceInfo(StepEnv& env, DeviceInfo& info) {
+  dl::TDL_RS& link = env.link;
+  if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+  const PortSession port(link);
+  const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
+
+  if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
+  const Identification id = ReadIdentification(link);
+  info.DeviceType = id.DeviceType;
+  info.DeviceVersion = id.DeviceVersion;
+  info.ChunkSize = ChunkSize(id.DeviceVersion);
+
+  StartGaugePhase(*progress, texts::kReadingFat, env);
+  progress->SetCancelVisible(false);
+  // ReplyTimeout stays at the 100 ms of the wait, as in the restore's reading of the table.
+  uint8_t fat[kFatBytes] = {};
+  for (uint16_t p = 1; p <= kFatPages; ++p) {
+    ReadSettingsPage(link, p, fat + (p - 1) * kPageBytes);
+    progress->SetProgress(RoundHalfEven(p * 100u, kFatPages));
+  }
+  ReadFatFields(fat, info);
+  return Outcome::Done;
+}
+
+}  // namespace boot
