@@ -26,7 +26,21 @@ std::string Join(const std::vector<std::string>& names) {
   return text;
 }
 
+// The millisecond tick of a line moment `at` microseconds after the start of millisecond `base`.
+uint32_t MsOf(uint32_t base, int64_t at) {
+  return base + static_cast<uint32_t>(at / 1000);
+}
+
+Emission Stamped(uint32_t base, int64_t at, std::vector<uint8_t> bytes) {
+  return Emission{MsOf(base, at), std::move(bytes), static_cast<uint32_t>(at % 1000)};
+}
+
 }  // namespace
+
+uint64_t LineTimeUs(uint64_t bytes, uint32_t baud) {
+  if (baud == 0) return 0;
+  return (bytes * kLineBitsPerByte * 1000000 + baud - 1) / baud;
+}
 
 Device::Device(DeviceOptions options)
     : options_(std::move(options)),
@@ -41,15 +55,20 @@ uint8_t Device::OwnAddress() const {
   return HasLoader() ? options_.loader.address : kBootloaderAddress;
 }
 
-std::vector<Emission> Device::HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs) {
+std::vector<Emission> Device::HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs,
+                                       uint32_t nowUs) {
   AdvanceTo(nowMs);
   std::vector<Emission> out;
   if (bytes.empty()) return out;
+  // The host's bytes go out as soon as the line is free; on an untimed line they cross at once.
+  const LineUs start = LineFreeFrom(nowMs, std::min<uint32_t>(nowUs, 999));
+  const LineUs sent = start + static_cast<LineUs>(LineTimeUs(bytes.size(), options_.wireBaud));
   if (options_.refusedBaudRates.count(lineSpeed_) != 0) {
     Log(nowMs, "EVT",
         "not heard: " + std::to_string(bytes.size()) + " bytes at " + std::to_string(lineSpeed_) +
             " baud");
-    if (options_.echo) out.push_back({nowMs, bytes});
+    if (options_.echo) Pace(bytes, nowMs, start, out);
+    OccupyLineUntil(nowMs, sent);
     return out;
   }
   const FrameAssembler::Result fed = assembler_.Feed(bytes, nowMs);
@@ -57,20 +76,30 @@ std::vector<Emission> Device::HostWrote(const std::vector<uint8_t>& bytes, uint3
     Log(nowMs, "EVT",
         "discarded " + std::to_string(fed.discardedBytes) + " bytes of a frame left unfinished");
   }
+  OccupyLineUntil(nowMs, sent);
   bool echo = options_.echo;
   std::vector<Emission> replies;
-  for (const std::vector<uint8_t>& frame : fed.frames) HandleFrame(frame, nowMs, replies, echo);
-  if (echo) out.push_back({nowMs, bytes});
+  for (size_t k = 0; k < fed.frames.size(); ++k) {
+    // A frame reaches the device when its last byte has crossed the line.
+    const LineUs at =
+        start + static_cast<LineUs>(LineTimeUs(fed.ends[k] + 1, options_.wireBaud));
+    HandleFrame(fed.frames[k], nowMs, at, replies, echo);
+  }
+  if (echo) Pace(bytes, nowMs, start, out);
   // Replies of frames that came in one piece are independent; the line sends them by due time.
-  std::stable_sort(replies.begin(), replies.end(), [nowMs](const Emission& a, const Emission& b) {
-    return a.atMs - nowMs < b.atMs - nowMs;
-  });
+  const auto ahead = [nowMs](const Emission& e) {
+    return static_cast<uint64_t>(e.atMs - nowMs) * 1000 + e.fractionUs;
+  };
+  std::stable_sort(replies.begin(), replies.end(),
+                   [&ahead](const Emission& a, const Emission& b) { return ahead(a) < ahead(b); });
   out.insert(out.end(), replies.begin(), replies.end());
   return out;
 }
 
-void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
+void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t base, LineUs at,
                          std::vector<Emission>& replies, bool& echo) {
+  const uint32_t nowMs = MsOf(base, at);
+  AdvanceTo(nowMs);
   Log(nowMs, "H>D", HexBytes(frame));
   std::string why;
   const std::optional<Request> request = ParseRequest(frame, &why);
@@ -123,7 +152,7 @@ void Device::HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
   const uint64_t processingMs = writes ? options_.writeDelayMs : options_.replyDelayMs;
   const auto delayMs = static_cast<uint32_t>(
       std::min<uint64_t>(processingMs + effects.delayMs, kMaxAheadMs - timed.gapMs));
-  Send(std::move(*reply), timed, nowMs + delayMs, replies);
+  Send(std::move(*reply), timed, base, at + static_cast<LineUs>(delayMs) * 1000, replies);
 
   if (!query && !effects.busy && request->command == kFinishLoading) {
     power_ = Power::kFirmware;
@@ -141,8 +170,8 @@ std::optional<std::vector<uint8_t>> Device::Answer(const Request& request,
   return BuildFrame(OwnAddress(), 1, request.command, *data);
 }
 
-void Device::Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t atMs,
-                  std::vector<Emission>& out) {
+void Device::Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t base,
+                  LineUs due, std::vector<Emission>& out) {
   if (effects.zeroHeader) {
     std::fill(reply.begin() + 1, reply.begin() + 4, 0);
     reply.back() = ChecksumFor(std::vector<uint8_t>(reply.begin(), reply.end() - 1));
@@ -151,23 +180,55 @@ void Device::Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint3
   if (effects.corrupt) reply.back() = static_cast<uint8_t>(reply.back() + 1);
   if (effects.drop) return;
 
+  const LineUs start = LineFreeFrom(base, due);
+  LineUs end = start;
   if (effects.truncateTo) {
     const size_t keep = *effects.truncateTo == 0
                             ? reply.size() / 2
                             : std::min<size_t>(*effects.truncateTo, reply.size() - 1);
     reply.resize(keep);
   } else if (effects.gapMs > 0) {
+    // The line stays silent for gapMs between the two halves.
     const size_t half = reply.size() / 2;
-    std::vector<uint8_t> first(reply.begin(), reply.begin() + half);
-    std::vector<uint8_t> second(reply.begin() + half, reply.end());
-    Log(atMs, "D>H", HexBytes(first));
-    out.push_back({atMs, std::move(first)});
-    Log(atMs + effects.gapMs, "D>H", HexBytes(second));
-    out.push_back({atMs + effects.gapMs, std::move(second)});
+    const std::vector<uint8_t> first(reply.begin(), reply.begin() + half);
+    const std::vector<uint8_t> second(reply.begin() + half, reply.end());
+    const LineUs firstEnd = Pace(first, base, start, out);
+    Log(MsOf(base, firstEnd), "D>H", HexBytes(first));
+    end = Pace(second, base, firstEnd + static_cast<LineUs>(effects.gapMs) * 1000, out);
+    Log(MsOf(base, end), "D>H", HexBytes(second));
+    OccupyLineUntil(base, end);
     return;
   }
-  Log(atMs, "D>H", HexBytes(reply));
-  out.push_back({atMs, std::move(reply)});
+  end = Pace(reply, base, start, out);
+  Log(MsOf(base, end), "D>H", HexBytes(reply));
+  OccupyLineUntil(base, end);
+}
+
+Device::LineUs Device::Pace(const std::vector<uint8_t>& bytes, uint32_t base, LineUs start,
+                            std::vector<Emission>& out) const {
+  if (!Timed()) {
+    out.push_back(Stamped(base, start, bytes));
+    return start;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const LineUs crossed = start + static_cast<LineUs>(LineTimeUs(i + 1, options_.wireBaud));
+    out.push_back(Stamped(base, crossed, {bytes[i]}));
+  }
+  return start + static_cast<LineUs>(LineTimeUs(bytes.size(), options_.wireBaud));
+}
+
+Device::LineUs Device::LineFreeFrom(uint32_t base, LineUs earliest) const {
+  if (!Timed() || !lineUsed_) return earliest;
+  const LineUs free =
+      static_cast<LineUs>(static_cast<int32_t>(lineFreeMs_ - base)) * 1000 + lineFreeUs_;
+  return std::max(free, earliest);
+}
+
+void Device::OccupyLineUntil(uint32_t base, LineUs end) {
+  if (!Timed()) return;
+  lineUsed_ = true;
+  lineFreeMs_ = MsOf(base, end);
+  lineFreeUs_ = static_cast<uint32_t>(end % 1000);
 }
 
 void Device::AdvanceTo(uint32_t nowMs) {

@@ -23,6 +23,14 @@
 // Line speed: a pseudo-terminal cannot refuse the host's speed change, so a device may be told the
 // speeds it does not work at (refusedBaudRates). While the line runs at one of them (SetLineSpeed)
 // the device does not hear the host: bytes are still echoed by the line, but never taken.
+//
+// Line timing (wireBaud): by default every byte is on the other side at once, as on a USB CDC
+// device. With wireBaud set, the line carries one byte at a time at that rate with 8 data bits, no
+// parity and 2 stop bits (11 bit times a byte): the host's bytes go out from the moment they are
+// written (or from when the line is free), each echoed byte is readable once it has crossed, a
+// request reaches the device with its last byte, the device's processing time (replyDelayMs,
+// writeDelayMs) counts from then, and the reply's bytes follow one another at the same pace. The
+// line carries one byte at a time in either direction, so nothing overlaps on it.
 
 #include <cstdint>
 #include <map>
@@ -40,11 +48,17 @@
 
 namespace sim {
 
-// Bytes that become readable by the host at atMs, in order.
+// Bytes that become readable by the host at atMs (and fractionUs microseconds), in order.
 struct Emission {
   uint32_t atMs;
   std::vector<uint8_t> bytes;
+  uint32_t fractionUs = 0;  // 0 to 999 microseconds past atMs; used by a timed line (wireBaud)
 };
+
+// Bits a byte takes on the line: a start bit, 8 data bits, no parity, 2 stop bits.
+constexpr uint32_t kLineBitsPerByte = 11;
+// Microseconds that `bytes` bytes take on a line at `baud` (rounded up).
+uint64_t LineTimeUs(uint64_t bytes, uint32_t baud);
 
 struct DeviceOptions {
   uint8_t deviceType = 7;
@@ -60,17 +74,20 @@ struct DeviceOptions {
   std::vector<uint8_t> settingsImage;   // initial settings memory; empty: factory settings
   LoaderConfig loader;                  // address 240 or 241: a loader instead of the bootloader
   std::set<uint32_t> refusedBaudRates;  // line speeds at which the device hears nothing
+  uint32_t wireBaud = 0;  // 0: bytes cross at once; else the line's rate in baud (above)
 };
 
 class Device {
  public:
   explicit Device(DeviceOptions options);
 
-  // The host wrote `bytes` at time `nowMs` (ms, wrapping uint32). Returns what the line sends
-  // back, in time order: the echo (unless off) at nowMs, then any reply at a later time. Bytes may
-  // arrive split across several calls; a partial frame is kept until completed (a gap of more
-  // than 100 ms discards it).
-  std::vector<Emission> HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs);
+  // The host wrote `bytes` at time `nowMs` (ms, wrapping uint32) and `nowUs` microseconds (0 to
+  // 999, for a caller whose clock is finer). Returns what the line sends back, in time order: the
+  // echo (unless off) at once, then any reply at a later time; on a timed line (wireBaud) one
+  // emission per byte, each when it has crossed the line. Bytes may arrive split across several
+  // calls; a partial frame is kept until completed (a gap of more than 100 ms discards it).
+  std::vector<Emission> HostWrote(const std::vector<uint8_t>& bytes, uint32_t nowMs,
+                                  uint32_t nowUs = 0);
 
   // Completes a power-up that is due by `nowMs`. HostWrote does this itself; call it before
   // looking at the stores when time has passed without traffic.
@@ -110,12 +127,27 @@ class Device {
  private:
   enum class Power { kFirmware, kStarting, kBootloader };
 
-  // Handles one complete frame; appends the reply's emissions and tells whether to echo.
-  void HandleFrame(const std::vector<uint8_t>& frame, uint32_t nowMs,
+  // A moment of the line: microseconds from the start of millisecond `base` of the caller's
+  // clock (never negative).
+  using LineUs = int64_t;
+
+  // Handles one complete frame, which reached the device at `at`; appends the reply's emissions
+  // and tells whether to echo.
+  void HandleFrame(const std::vector<uint8_t>& frame, uint32_t base, LineUs at,
                    std::vector<Emission>& replies, bool& echo);
   std::optional<std::vector<uint8_t>> Answer(const Request& request, const FaultEffects& effects);
-  void Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t atMs,
+  // Puts the reply on the line, due at `due`: all of it at once, or on a timed line byte by byte
+  // from when the line is free.
+  void Send(std::vector<uint8_t> reply, const FaultEffects& effects, uint32_t base, LineUs due,
             std::vector<Emission>& out);
+  // Appends `bytes` to `out` as they cross the line from `start` on, one emission per byte, and
+  // returns when the last one has crossed. On an untimed line: one emission at `start`.
+  LineUs Pace(const std::vector<uint8_t>& bytes, uint32_t base, LineUs start,
+              std::vector<Emission>& out) const;
+  bool Timed() const { return options_.wireBaud != 0; }
+  // When the line is free, relative to `base`: not before `earliest`.
+  LineUs LineFreeFrom(uint32_t base, LineUs earliest) const;
+  void OccupyLineUntil(uint32_t base, LineUs end);
   void PowerUp(uint32_t nowMs);
   void Log(uint32_t ms, const char* tag, const std::string& text) const;
 
@@ -129,6 +161,11 @@ class Device {
   uint32_t powerUpAtMs_ = 0;
   uint32_t handled_ = 0;
   uint32_t lineSpeed_ = 0;
+  // On a timed line, when the last byte put on it has crossed (lineFreeMs_ and lineFreeUs_
+  // microseconds); nothing before the first byte.
+  bool lineUsed_ = false;
+  uint32_t lineFreeMs_ = 0;
+  uint32_t lineFreeUs_ = 0;
 };
 
 }  // namespace sim

@@ -13,11 +13,12 @@ FrameAssembler::Result FrameAssembler::Feed(const std::vector<uint8_t>& bytes, u
     partial_.clear();
   }
   lastByteMs_ = nowMs;
-  for (uint8_t byte : bytes) {
-    partial_.push_back(byte);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    partial_.push_back(bytes[i]);
     const size_t length = partial_[0] == 0 ? kMaxFrameLength : partial_[0];
     if (partial_.size() == length) {
       result.frames.push_back(std::move(partial_));
+      result.ends.push_back(i);
       partial_.clear();
     }
   }

@@ -15,6 +15,7 @@ class FrameAssembler {
  public:
   struct Result {
     std::vector<std::vector<uint8_t>> frames;  // complete frames, in arrival order
+    std::vector<size_t> ends;  // for each frame, the index in the bytes fed of its last byte
     size_t discardedBytes = 0;                 // bytes of a partial frame dropped after a gap
   };
 

@@ -7,6 +7,9 @@
 namespace sim {
 namespace {
 
+// The fastest line --wire-baud takes, well above any serial port's.
+constexpr uint32_t kMaxWireBaud = 100000000;
+
 // Options that only mean something together with others, checked once all are read.
 struct Seen {
   bool romGeometry = false;   // --blocks or --base
@@ -167,6 +170,13 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, Seen
       return false;
     }
     d.refusedBaudRates.insert(n);
+  } else if (name == "--wire-baud") {
+    if (!reader.Number(name, kMaxWireBaud, n, error)) return false;
+    if (n == 0) {
+      error = "--wire-baud: 0 is not a speed";
+      return false;
+    }
+    d.wireBaud = n;
   } else if (name == "--blocks") {
     seen.romGeometry = true;
     return reader.Number(name, 0xFFFF, o.romBlocks, error);
@@ -221,6 +231,9 @@ Device:
   --power-delay MS   from the first Identify to the bootloader's first answer (default 1500)
   --reply-delay MS   processing time of a command (default 2)
   --write-delay MS   processing time of ProgramBlock and StoreSettingsRegion (default 20)
+  --wire-baud N      the line carries a byte at a time at N baud, 11 bits a byte (8 data bits,
+                     no parity, 2 stop bits), echo and replies alike; processing times count
+                     from a request's last byte (default: every byte crosses at once)
   --lenient-chunks   take LoadBlockChunk chunks of any length, placed by their own length
                      (by default only chunks of the version's ChunkSize get a reply)
   --no-echo          do not echo the host's bytes (the line is not RS485 with echo)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,18 +142,19 @@ class EmissionQueue {
   void Add(std::vector<Emission> emissions, uint32_t nowMs) {
     for (Emission& e : emissions) {
       auto at = queue_.end();
-      while (at != queue_.begin() && Ahead((at - 1)->atMs, nowMs) > Ahead(e.atMs, nowMs)) --at;
+      while (at != queue_.begin() && Ahead(*(at - 1), nowMs) > Ahead(e, nowMs)) --at;
       queue_.insert(at, std::move(e));
     }
   }
   bool Empty() const { return queue_.empty(); }
-  bool FrontDue(uint32_t nowMs) const {
-    return !queue_.empty() && Ahead(queue_.front().atMs, nowMs) <= 0;
+  // Whether the first emission is due at `nowUs` microseconds into millisecond `nowMs`.
+  bool FrontDue(uint32_t nowMs, uint32_t nowUs) const {
+    return !queue_.empty() && Ahead(queue_.front(), nowMs) <= nowUs;
   }
-  // Milliseconds until the first emission is due; -1 when none waits.
-  int TimeoutMs(uint32_t nowMs) const {
+  // Microseconds until the first emission is due; -1 when none waits.
+  int64_t TimeoutUs(uint32_t nowMs, uint32_t nowUs) const {
     if (queue_.empty()) return -1;
-    const int32_t wait = Ahead(queue_.front().atMs, nowMs);
+    const int64_t wait = Ahead(queue_.front(), nowMs) - nowUs;
     return wait < 0 ? 0 : wait;
   }
   Emission Pop() {
@@ -162,7 +164,10 @@ class EmissionQueue {
   }
 
  private:
-  static int32_t Ahead(uint32_t atMs, uint32_t nowMs) { return static_cast<int32_t>(atMs - nowMs); }
+  // Microseconds from the start of millisecond `nowMs` to when `e` is due.
+  static int64_t Ahead(const Emission& e, uint32_t nowMs) {
+    return static_cast<int64_t>(static_cast<int32_t>(e.atMs - nowMs)) * 1000 + e.fractionUs;
+  }
 
   std::deque<Emission> queue_;
 };
@@ -199,9 +204,13 @@ bool WriteToHost(Pty& pty, const std::vector<uint8_t>& bytes, std::string& error
 MonotonicMs::MonotonicMs() : start_(std::chrono::steady_clock::now()) {}
 
 uint32_t MonotonicMs::Now() const {
+  return static_cast<uint32_t>(NowUs() / 1000);
+}
+
+uint64_t MonotonicMs::NowUs() const {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
 int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
@@ -224,15 +233,31 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
   }
   out << "pty: " << pty->SlavePath() << std::endl;
 
+  if (device.Options().wireBaud != 0) {
+    // Bytes 0.57 ms apart at 19200 baud: wake-ups may not be put off by the default 50 us slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  }
   EmissionQueue pending;
+  std::vector<uint8_t> due;
   std::string failure;  // why the server stopped on its own; empty after a stop signal
   for (;;) {
-    uint32_t now = clock.Now();
-    while (pending.FrontDue(now)) {
-      if (!WriteToHost(*pty, pending.Pop().bytes, error)) err << "pic32boot-sim: " << error << '\n';
+    uint64_t nowUs = clock.NowUs();
+    auto now = static_cast<uint32_t>(nowUs / 1000);
+    // Everything due goes out in one write.
+    due.clear();
+    while (pending.FrontDue(now, static_cast<uint32_t>(nowUs % 1000))) {
+      const Emission e = pending.Pop();
+      due.insert(due.end(), e.bytes.begin(), e.bytes.end());
+    }
+    if (!due.empty() && !WriteToHost(*pty, due, error)) err << "pic32boot-sim: " << error << '\n';
+    const int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
+    timespec timeout{};
+    if (waitUs >= 0) {
+      timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
+      timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
     }
     pollfd fds[2] = {{pty->Master(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, pending.TimeoutMs(now));
+    const int ready = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       err << "pic32boot-sim: poll: " << std::strerror(errno) << '\n';
@@ -250,8 +275,11 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
         // The host sets the speed before it writes, so the speed read now is the one its bytes
         // went out at.
         if (const auto speed = LineSpeedOf(pty->Slave())) device.SetLineSpeed(*speed);
-        now = clock.Now();
-        pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now), now);
+        nowUs = clock.NowUs();
+        now = static_cast<uint32_t>(nowUs / 1000);
+        pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now,
+                                     static_cast<uint32_t>(nowUs % 1000)),
+                    now);
         if (config.check && !config.check(failure)) break;
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {

@@ -1,8 +1,8 @@
 #pragma once
 // Serves a Device on a pseudo-terminal: bytes the host writes to the slave go to the device with
 // the time they were read, and the device's emissions are written to the master when they are
-// due. One thread, one poll() loop that sleeps until the next byte, the next due emission or a
-// stop signal.
+// due, to the microsecond (a timed line paces single bytes 0.57 ms apart at 19200 baud). One
+// thread, one poll loop that sleeps until the next byte, the next due emission or a stop signal.
 
 #include <chrono>
 #include <functional>
@@ -22,11 +22,12 @@ struct PtyServerConfig {
   std::function<bool(std::string& error)> check;
 };
 
-// Milliseconds on the machine's monotonic clock since this object was made.
+// Milliseconds (and microseconds) on the machine's monotonic clock since this object was made.
 class MonotonicMs {
  public:
   MonotonicMs();
   uint32_t Now() const;
+  uint64_t NowUs() const;
 
  private:
   std::chrono::steady_clock::time_point start_;

@@ -22,6 +22,7 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_TRUE(o.device.strictChunkSize);
   EXPECT_TRUE(o.device.faults.empty());
   EXPECT_TRUE(o.makeRomPath.empty());
+  EXPECT_EQ(o.device.wireBaud, 0u);
 }
 
 TEST(CommandLine, EveryOptionReachesItsField) {
@@ -52,7 +53,9 @@ TEST(CommandLine, EveryOptionReachesItsField) {
                      "--log",
                      "l.txt",
                      "--link",
-                     "/tmp/ttySIM"},
+                     "/tmp/ttySIM",
+                     "--wire-baud",
+                     "19200"},
                     o, error))
       << error;
   EXPECT_EQ(o.device.deviceType, 10);
@@ -70,6 +73,7 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(o.dumpDir, "d");
   EXPECT_EQ(o.logPath, "l.txt");
   EXPECT_EQ(o.linkPath, "/tmp/ttySIM");
+  EXPECT_EQ(o.device.wireBaud, 19200u);
 }
 
 TEST(CommandLine, MakeRomTakesBlocksAndBase) {
@@ -150,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--loader", "241", "--loader-id", "A1B2C3D4E5G6"},
                             "is not 12 hex digits"},
                     BadCase{{"--loader-type", "663"}, "only go with --loader"},
-                    BadCase{{"--refuse-baud", "0"}, "--refuse-baud: 0 is not a speed"}));
+                    BadCase{{"--refuse-baud", "0"}, "--refuse-baud: 0 is not a speed"},
+                    BadCase{{"--wire-baud", "0"}, "--wire-baud: 0 is not a speed"},
+                    BadCase{{"--wire-baud", "100000001"}, "not a number from 0 to 100000000"}));
 
 }  // namespace

@@ -197,6 +197,27 @@ TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {
   EXPECT_NE(text.str().find(" D>H 0D FC 01 00 01 07 02 81 53 49 4D 01 81\n"), std::string::npos);
 }
 
+// With --wire-baud the echo and the reply cross the pty no faster than the line would carry them:
+// at 2400 baud the 19 bytes of an Identify exchange take 87.1 ms, and the reply 2 ms more.
+TEST(PtyServer, WireBaudPacesTheEchoAndTheReply) {
+  SimProcess sim({"--power-delay", "0", "--wire-baud", "2400"});
+  ASSERT_TRUE(sim.Started());
+  sim::UniqueFd port = OpenRaw(PtyPath(sim));
+  ASSERT_TRUE(port.Valid());
+  const auto start = Clock::now();
+  WriteAll(port.Get(), kIdentify);
+  const auto echo = ReadBytes(port.Get(), 6);
+  const auto echoed = Clock::now();
+  const auto reply = ReadBytes(port.Get(), 13);
+  const auto replied = Clock::now();
+  EXPECT_EQ(echo, kIdentify);
+  EXPECT_EQ(reply, kIdentifyReply);
+  EXPECT_GE(echoed - start, std::chrono::microseconds(sim::LineTimeUs(6, 2400)));
+  EXPECT_GE(replied - start, std::chrono::microseconds(sim::LineTimeUs(19, 2400) + 2000));
+  const int status = sim.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // The bootloader wait closes and reopens the port between tries; the line must survive it.
 TEST(PtyServer, HostMayCloseAndReopenThePortThroughTheLink) {
   simtest::TempDir dir;
