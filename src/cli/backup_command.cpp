@@ -25,7 +25,7 @@ class BackupCommand : public Command {
     return sub;
   }
 
-  int Run(CommandContext& context) override {
+  int Run(CommandContext& context) const override {
     const std::string folder = dir_.empty() ? SettingsFolder(context.place) : dir_;
     // The folder is checked before the device is asked for anything, so that the user does not
     // reconnect the device for a file that cannot be written.
@@ -45,8 +45,12 @@ class BackupCommand : public Command {
     if (status == kExitDone && !written.empty()) {
       const std::string path =
           QFileInfo(QString::fromStdString(written)).absoluteFilePath().toStdString();
-      std::fprintf(context.results, "%s\n", path.c_str());
-      std::fflush(context.results);
+      context.result.insert("file", QString::fromStdString(path));
+      context.summary = path;
+      if (!context.options.json) {
+        std::fprintf(context.results, "%s\n", path.c_str());
+        std::fflush(context.results);
+      }
     }
     return status;
   }

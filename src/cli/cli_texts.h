@@ -18,11 +18,25 @@ inline constexpr char kPortPrefix[] = "Порт ";
 inline constexpr char kPortAbsentSuffix[] = " пока не найден — ожидаю подключения МК.";
 // After kPortPrefix and the path: the port exists but another program holds it.
 inline constexpr char kPortBusySuffix[] = " занят другой программой — ожидаю, пока он освободится.";
+// After kPortPrefix and the path: the programs that hold the port (HoldersText) follow, then
+// kPortBusyWaiting.
+inline constexpr char kPortBusyBy[] = " занят другой программой: ";
+inline constexpr char kPortBusyWaiting[] = " — ожидаю, пока он освободится.";
 // The port's device exists but this user may not open it; the path and the reason follow.
 inline constexpr char kPortNoAccess[] = "Нет доступа к порту ";
 inline constexpr char kPortNoAccessHint[] =
     "Пользователь должен входить в группу dialout (sudo usermod -aG dialout $USER, затем войти "
-    "заново).";
+    "заново), или доступ к МК даёт правило udev /etc/udev/rules.d/70-pic32boot.rules (см. "
+    "README).";
+// --port auto: the device came back under another path during the wait; the path follows.
+inline constexpr char kDeviceMovedTo[] = "МК появился на порту ";
+// --wait: the device did not answer in time; the seconds follow, then kWaitExpiredEnd.
+inline constexpr char kWaitExpired[] = "Устройство не ответило за ";
+inline constexpr char kWaitExpiredEnd[] =
+    " с (--wait). Проверьте соединение и питание и повторите.";
+// A failed run: the file with the last frames on the wire follows.
+inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
+inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
 // The ini file with the port bindings exists but cannot be read; its path follows.
 inline constexpr char kIniUnreadable[] = "Не могу прочитать привязки портов из файла ";
 
@@ -32,6 +46,17 @@ inline constexpr char kInterruptedBeforeWriting[] =
 inline constexpr char kInterruptedUpload[] =
     "Прервано во время загрузки: прошивка в МК неполная. Загрузите прошивку снова.";
 inline constexpr char kInterruptedBackup[] = "Прервано: настройки не считаны, файл не создан.";
+// The restore stopped between two entries: the numbers written follow, then kInterruptedRestoreEnd.
+inline constexpr char kInterruptedRestore[] = "Прервано во время записи настроек: записаны записи ";
+inline constexpr char kInterruptedRestoreEnd[] =
+    ", остальные остались прежними. Запишите настройки снова.";
+// The loaders: the program in the device is incomplete.
+inline constexpr char kInterruptedLoader[] =
+    "Прервано во время загрузки: программа в устройстве неполная. Загрузите её снова.";
+inline constexpr char kInterruptedBeforeLoading[] =
+    "Прервано до начала загрузки: в устройстве ничего не записано.";
+// The information step: nothing is written in any case.
+inline constexpr char kInterruptedInfo[] = "Прервано: в МК ничего не записано.";
 inline constexpr char kInterruptedTooLate[] =
     "Ctrl-C пришёл, когда шаг уже нельзя было прервать: шаг выполнен до конца.";
 // The user said No to the restore's question.

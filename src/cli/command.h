@@ -1,7 +1,10 @@
 #pragma once
 // One command of pic32boot-cli: it adds its subcommand (with its own options and arguments) to the
 // parser, and runs once the command line has been read. New commands are added to MakeCommands.
+// In gang mode Run is called on several threads at once, one per port: it must not change the
+// command object.
 
+#include <QJsonObject>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,12 +15,23 @@
 #include "port_argument.h"
 #include "program_place.h"
 #include "terminal_ui.h"
+#include "usb_serial.h"
 
 namespace CLI {
 class App;
 }
 
 namespace cli {
+
+class FrameTrace;
+
+// The options of every command that talks to a device.
+struct RunOptions {
+  std::optional<double> waitSeconds;  // --wait: how long to wait for the device; none: until Ctrl-C
+  bool trace = false;                 // --trace
+  bool json = false;                  // --json
+  bool quiet = false;                 // --quiet
+};
 
 // What a command runs with.
 struct CommandContext {
@@ -26,8 +40,18 @@ struct CommandContext {
   ProgramPlace place;
   // The --port argument, already checked; set when the command needs a port.
   std::optional<PortArgument> port;
-  // Results a script reads (standard output); messages go through `ui`.
+  // --port auto: the device's port as found at the start, followed during the wait for the device.
+  std::optional<platform::UsbSerialPort> followed;
+  const platform::UsbSerialLookup& usb;
+  RunOptions options;
+  // The frames on the wire of this run.
+  FrameTrace& trace;
+  // Results a script reads (standard output), for a person; with --json they go into `result`.
   std::FILE* results = stdout;
+  // Fields the command adds to its result line (--json): file names, what it read or found.
+  QJsonObject result;
+  // One line for the summary of a gang run: the file written, the error.
+  std::string summary;
 };
 
 class Command {
@@ -37,19 +61,27 @@ class Command {
   virtual CLI::App* Define(CLI::App& parent) = 0;
   // Whether the command talks to the device and so needs --port.
   virtual bool NeedsPort() const { return true; }
-  // Whether every confirmation is to be answered Yes without asking (--yes).
+  // Whether the command asks the user for a confirmation, and whether every confirmation is to
+  // be answered Yes without asking (--yes).
+  virtual bool Confirms() const { return false; }
   virtual bool AssumeYes() const { return false; }
   // Checks what the parser cannot (throws UsageError), before anything is opened or read.
   virtual void CheckUsage() const {}
   // Runs the command; returns the exit status.
-  virtual int Run(CommandContext& context) = 0;
+  virtual int Run(CommandContext& context) const = 0;
 };
 
 // Every command, in the order of the help text.
 std::vector<std::unique_ptr<Command>> MakeCommands();
 
-std::unique_ptr<Command> MakeUploadCommand();
+std::unique_ptr<Command> MakePortsCommand();
+std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeBackupCommand();
+std::unique_ptr<Command> MakeUploadCommand();
 std::unique_ptr<Command> MakeRestoreCommand();
+std::unique_ptr<Command> MakeInspectCommand();
+std::unique_ptr<Command> MakeDiffCommand();
+std::unique_ptr<Command> MakeLoad240Command();
+std::unique_ptr<Command> MakeLoad241Command();
 
 }  // namespace cli

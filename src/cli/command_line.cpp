@@ -4,11 +4,19 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <iostream>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <sstream>
 
 #include "command.h"
+#include "device_finder.h"
 #include "exit_status.h"
+#include "IniFls.h"
+#include "gang.h"
+#include "port_run.h"
+#include "qt_usb_serial.h"
 #include "terminal_question.h"
+#include "thread_ui.h"
 
 namespace cli {
 namespace {
@@ -17,28 +25,53 @@ constexpr char kProgramName[] = "pic32boot-cli";
 
 constexpr char kDescription[] =
     "pic32boot-cli: the service steps of the PIC32 device's serial bootloader from a terminal:\n"
-    "back up the settings, upload firmware, write the settings back.";
+    "back up the settings, upload firmware, write the settings back; report on the device and\n"
+    "on .rom and .brev files; upload through the firmware loaders at addresses 240 and 241.";
 
-constexpr char kPortHelp[] = "the device's port: a number 1..32 or a device path";
+constexpr char kPortHelp[] =
+    "the device's port: a number 1..32, a device path, or auto (the one USB port with id "
+    "04D8:000A); given several times, the command runs on all those ports at once";
 
 constexpr char kFooter[] =
     "PORT is a port number 1..32 of the port map (with the [Ports] bindings of the window's\n"
-    "pic32boot.ini) or a device path: /dev/ttyACM0, a /dev/serial/by-id link, a pseudo-terminal.\n"
-    "Options may stand before or after the command. Each step asks you to reconnect the device's\n"
-    "power and waits for its bootloader; Ctrl-C ends the wait.\n"
+    "pic32boot.ini), a device path (/dev/ttyACM0, a /dev/serial/by-id link, a pseudo-terminal) or\n"
+    "auto. Options may stand before or after the command. Each step asks you to reconnect the\n"
+    "device's power and waits for its bootloader; Ctrl-C ends the wait, --wait gives up after a\n"
+    "time. A failed run writes the last frames on the wire to a trace file and names it.\n"
     "\n"
     "Exit status: 0 done; 1 device or link failure; 2 wrong usage; 3 file refused (nothing was\n"
-    "written to the device); 130 interrupted (Ctrl-C).\n"
+    "written to the device); 130 interrupted (Ctrl-C). With several --port: 0 when every port\n"
+    "succeeded, else the highest status.\n"
     "\n"
     "Example: pic32boot-cli --port /dev/ttyACM0 upload firmware.rom";
 
 constexpr char kCommandFooter[] =
-    "-p,--port PORT (the device's port: a number 1..32 or a device path) may stand before or\n"
-    "after the command.\n";
+    "-p,--port PORT (a number 1..32, a device path or auto; repeatable), --wait SECONDS,\n"
+    "--trace, --json and --quiet may stand before or after the command.\n";
 
-int UsageFailure(const std::string& message) {
-  std::cerr << kProgramName << ": " << message << "\nRun '" << kProgramName
-            << " --help' for more information.\n";
+struct GlobalOptions {
+  std::vector<std::string> ports;
+  double waitSeconds = -1;
+  bool trace = false;
+  bool json = false;
+  bool quiet = false;
+};
+
+bool JsonAsked(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--json") return true;
+  }
+  return false;
+}
+
+int UsageFailure(const CliEnvironment& env, bool json, const std::string& message) {
+  std::fprintf(env.err, "%s: %s\nRun '%s --help' for more information.\n", kProgramName,
+               message.c_str(), kProgramName);
+  std::fflush(env.err);
+  JsonLog(json ? env.out : nullptr, {})
+      .Emit(Event("result", {{"status", kExitUsage},
+                             {"outcome", OutcomeName(kExitUsage)},
+                             {"error", QString::fromStdString(message)}}));
   return kExitUsage;
 }
 
@@ -58,15 +91,18 @@ std::string MissingCommandText(const CLI::App& app, const CLI::ParseError& error
   return "unknown command " + first + " (commands: " + names + ")";
 }
 
-TerminalUiSetup MakeUiSetup(bool assumeYes, const InterruptHandler& interrupt) {
+TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& options,
+                            bool assumeYes, const InterruptHandler& interrupt) {
   TerminalUiSetup setup;
-  setup.messages = stderr;
-  setup.messagesOnTerminal = ::isatty(STDERR_FILENO) != 0;
+  setup.messages = env.err;
+  setup.messagesOnTerminal = ::isatty(::fileno(env.err)) != 0;
   winsize size{};
-  if (setup.messagesOnTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+  if (setup.messagesOnTerminal && ::ioctl(::fileno(env.err), TIOCGWINSZ, &size) == 0 &&
       size.ws_col > 0) {
     setup.terminalColumns = size.ws_col;
   }
+  setup.quiet = options.quiet;
+  setup.json = JsonLog(options.json ? env.out : nullptr, {});
   setup.assumeYes = assumeYes;
   const int wakeFd = interrupt.WakeFd();
   setup.ask = [wakeFd](const std::string& question) { return AskOnTerminal(question, wakeFd); };
@@ -74,21 +110,56 @@ TerminalUiSetup MakeUiSetup(bool assumeYes, const InterruptHandler& interrupt) {
   return setup;
 }
 
+// The file a port argument names, for telling two arguments for one port apart.
+std::string PortFile(const PortArgument& port, const ProgramPlace& place) {
+  std::string path = port.path;
+  if (port.number) {
+    platform::PortTable table;
+    const std::string ini = WindowIniPath(place);
+    if (QFileInfo::exists(QString::fromStdString(ini))) {
+      try {
+        table.LoadBindings(platform::TMIniFile(ini));
+      } catch (const std::exception&) {
+        // Said when the port is used.
+      }
+    }
+    path = table.PathOf(port.number);
+  }
+  const QString canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+  return canonical.isEmpty() ? path : canonical.toStdString();
+}
+
 }  // namespace
 
-int RunCommandLine(int argc, const char* const* argv) {
+int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env) {
+  const platform::QtUsbSerialLookup systemUsb;
+  const platform::UsbSerialLookup& usb = env.usb ? *env.usb : systemUsb;
+  const bool jsonAsked = JsonAsked(argc, argv);
+
   CLI::App app{kDescription, kProgramName};
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.footer(kFooter);
-  std::string portText;
-  app.add_option("-p,--port", portText, kPortHelp)->type_name("PORT");
+  GlobalOptions global;
+  app.add_option("-p,--port", global.ports, kPortHelp)->type_name("PORT")->allow_extra_args(false);
+  app.add_option("--wait", global.waitSeconds,
+                 "give up waiting for the device after SECONDS (status 1); default: wait until "
+                 "Ctrl-C")
+      ->type_name("SECONDS")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--trace", global.trace,
+               "print every frame sent and received (hexadecimal, ms since the start, attempt "
+               "number) on standard error");
+  app.add_flag("--json", global.json,
+               "one JSON object per line on standard output: start, steps, progress, messages, "
+               "result (and nothing else there)");
+  app.add_flag("-q,--quiet", global.quiet, "print only errors on standard error");
 
   const std::vector<std::unique_ptr<Command>> commands = MakeCommands();
   std::vector<CLI::App*> subcommands;
   for (const std::unique_ptr<Command>& command : commands) {
     CLI::App* sub = command->Define(app);
-    // Options the command does not know (--port) go to the program's own.
+    // Options the command does not know (--port, --json, ...) go to the program's own.
     sub->fallthrough();
     if (command->NeedsPort()) sub->footer(kCommandFooter);
     subcommands.push_back(sub);
@@ -97,37 +168,103 @@ int RunCommandLine(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    return app.exit(e);  // --help: the text on standard output, status 0
+    // --help: the text on standard output, status 0.
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    std::fputs(out.str().c_str(), env.out);
+    std::fputs(err.str().c_str(), env.err);
+    return status;
   } catch (const CLI::ParseError& e) {
-    return UsageFailure(MissingCommandText(app, e));
+    return UsageFailure(env, jsonAsked, MissingCommandText(app, e));
   }
 
-  Command* chosen = nullptr;
+  const Command* chosen = nullptr;
+  std::string chosenName;
   for (size_t i = 0; i < commands.size(); ++i) {
-    if (subcommands[i]->parsed()) chosen = commands[i].get();
+    if (subcommands[i]->parsed()) {
+      chosen = commands[i].get();
+      chosenName = subcommands[i]->get_name();
+    }
   }
-  if (!chosen) return UsageFailure("a command is required");
+  if (!chosen) return UsageFailure(env, global.json, "a command is required");
 
-  std::optional<PortArgument> port;
+  RunOptions options;
+  if (global.waitSeconds >= 0) options.waitSeconds = global.waitSeconds;
+  options.trace = global.trace;
+  options.json = global.json;
+  options.quiet = global.quiet;
+  const ProgramPlace place = CurrentProgramPlace();
+
+  std::vector<PortArgument> ports;
+  std::optional<platform::UsbSerialPort> followed;
   try {
     if (chosen->NeedsPort()) {
-      if (portText.empty()) {
+      if (global.ports.empty()) {
         throw UsageError(
-            "--port PORT is required: a port number 1..32 or a device path such as "
-            "/dev/ttyACM0");
+            "--port PORT is required: a port number 1..32, a device path such as /dev/ttyACM0, "
+            "or auto");
       }
-      port = ParsePortArgument(portText);
+      for (const std::string& text : global.ports) ports.push_back(ParsePortArgument(text));
+      if (ports.size() > 1) {
+        for (size_t i = 0; i < ports.size(); ++i) {
+          if (ports[i].automatic) {
+            throw UsageError("--port auto finds one device; it cannot be given with other ports");
+          }
+          for (size_t j = 0; j < i; ++j) {
+            if (PortFile(ports[i], place) == PortFile(ports[j], place)) {
+              throw UsageError("port " + global.ports[i] + " is given twice");
+            }
+          }
+        }
+        if (chosen->Confirms() && !chosen->AssumeYes()) {
+          throw UsageError(chosenName + " on several ports needs --yes: its question is not asked "
+                                        "once per port");
+        }
+      } else if (ports.front().automatic) {
+        followed = DeviceFinder(usb).FindSingle();
+        ports.front() = PortArgument{0, followed->path, false};
+      }
     }
     chosen->CheckUsage();
   } catch (const UsageError& e) {
-    return UsageFailure(e.what());
+    return UsageFailure(env, global.json, e.what());
   }
 
   const InterruptHandler interrupt;
-  TerminalUi ui(MakeUiSetup(chosen->AssumeYes(), interrupt));
-  const platform::UiScope uiScope(ui);
-  CommandContext context{ui, interrupt, CurrentProgramPlace(), port, stdout};
-  return chosen->Run(context);
+  // The link and the steps reach the user interface of their own thread through this one.
+  RoutingUi routing;
+  const platform::UiScope uiScope(routing);
+  QJsonArray arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+
+  RunSetup setup;
+  setup.command = chosen;
+  setup.commandName = chosenName;
+  setup.interrupt = &interrupt;
+  setup.place = place;
+  setup.usb = &usb;
+  setup.options = options;
+  setup.ui = MakeUiSetup(env, global, chosen->AssumeYes(), interrupt);
+  setup.results = env.out;
+  setup.traceStream = env.err;
+  setup.arguments = arguments;
+  if (ports.size() <= 1) {
+    if (!ports.empty()) setup.port = ports.front();
+    setup.followed = followed;
+    return RunOnce(setup).status;
+  }
+
+  std::vector<RunSetup> perPort;
+  for (const PortArgument& port : ports) {
+    perPort.push_back(setup);
+    perPort.back().port = port;
+  }
+  GangBoard::Setup board;
+  board.stream = env.err;
+  board.inPlace = setup.ui.messagesOnTerminal && !options.trace;
+  board.terminalColumns = setup.ui.terminalColumns;
+  board.quiet = options.quiet;
+  return RunGang(std::move(perPort), global.ports, board, env.out, options.json);
 }
 
 }  // namespace cli

@@ -8,106 +8,16 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <memory>
 
-#include "DL_RS232.h"
 #include "IniFls.h"
 #include "boot_texts.h"
 #include "cli_texts.h"
+#include "device_session.h"
 #include "exit_status.h"
-#include "link_error.h"
-#include "priority.h"
-#include "qt_platform.h"
-#include "qt_serial_handle.h"
-#include "qt_usb_serial.h"
+#include "port_holders.h"
 
 namespace cli {
 namespace {
-
-// The link as the window sets it up for its steps: an RS485 line with the request's echo, 100 ms
-// for a reply, 19200 baud, the port closed until a step opens it.
-constexpr uint8_t kLineModeRs485Echo = 2;
-constexpr uint16_t kReplyTimeoutMs = 100;
-constexpr uint32_t kStartBaudRate = 19200;
-// The line settings the link's start-up gives when its probe finds a free port; given here also
-// when it finds none (the device being power-cycled), since the port opened later needs them.
-constexpr uint8_t kByteSize = 8;
-constexpr uint8_t kParityNone = 0;
-constexpr uint8_t kStopBitsTwo = 2;
-
-// Says nothing: making the link reports "no free port" when its probe finds none, which is no
-// concern of the command line, since it uses only the port the user named.
-class QuietUi : public platform::UserInterface {
- public:
-  void ShowError(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-  int AskConfirmation(const std::string&) override { return platform::kAnswerNo; }
-  std::unique_ptr<platform::Progress> CreateProgress() override { return nullptr; }
-  std::optional<int> ChoosePort(const std::vector<std::string>&, int) override { return {}; }
-  std::optional<double> ChooseBaudRate(uint32_t) override { return {}; }
-  std::optional<std::string> ChooseFile(platform::FileKind) override { return {}; }
-};
-
-// The services of one step and the link made on them; the link (and with it the port) goes first.
-class DeviceSession {
- public:
-  DeviceSession(const platform::PortTable& ports, int portNumber, const TerminalUi& ui,
-                const InterruptHandler& interrupt)
-      : clock_(steady_, interrupt.WakeFd(), [&ui] { return ui.CancelShown(); }), ports_(ports) {
-    {
-      QuietUi quiet;
-      const platform::UiScope quietScope(quiet);
-      link_ = std::make_unique<dl::TDL_RS>(
-          dl::LinkPlatform{serial_, clock_, messages_, priority_, ports_});
-    }
-    portWasFree_ = link_->FreePorts[static_cast<size_t>(portNumber)];
-    // Opening replaces a port that the start-up probe did not find free with another one; the
-    // user's port is the one to use, even when it is absent or held by another program now.
-    link_->FreePorts[static_cast<size_t>(portNumber)] = true;
-    link_->PortNumber = portNumber;
-    link_->ByteSize = kByteSize;
-    link_->Parity = kParityNone;
-    link_->StopBits = kStopBitsTwo;
-    link_->SetBaudRate(kStartBaudRate);
-    link_->SetActive(false);
-    link_->SetLineMode(kLineModeRs485Echo);
-    link_->ReplyTimeout = kReplyTimeoutMs;
-  }
-
-  // Whether the start-up probe found the port there and free.
-  bool PortWasFree() const { return portWasFree_; }
-
-  boot::StepEnv Env(const std::string& backupDir) {
-    return boot::StepEnv{*link_, messages_, clock_, usb_, state_, backupDir};
-  }
-
- private:
-  platform::QtSerialHandle serial_;
-  platform::SteadyClock steady_;
-  InterruptibleClock clock_;
-  platform::QtMessageLoop messages_;
-  platform::SystemPriority priority_;
-  platform::PortTable ports_;
-  platform::QtUsbSerialLookup usb_;
-  boot::StepState state_;
-  std::unique_ptr<dl::TDL_RS> link_;
-  bool portWasFree_ = false;
-};
-
-// The port map with the window's bindings. The ini file is only read: it is opened only when it
-// exists, since opening a missing one creates it.
-platform::PortTable LoadPortTable(CommandContext& context) {
-  platform::PortTable table;
-  const std::string iniPath = WindowIniPath(context.place);
-  if (!QFileInfo::exists(QString::fromStdString(iniPath))) return table;
-  try {
-    const platform::TMIniFile ini(iniPath);
-    table.LoadBindings(ini);
-  } catch (const std::exception& e) {
-    context.ui.Say(texts::kIniUnreadable + iniPath + " (" + e.what() + ").");
-  }
-  return table;
-}
 
 // Names the port used: its number too when the user gave one or the map holds the path. False,
 // with the reason shown, when this user may not open it at all.
@@ -120,14 +30,49 @@ bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
     return true;
   }
   if (::access(port.path.c_str(), R_OK | W_OK) != 0) {
-    ui.ShowError(texts::kPortNoAccess + port.path + " (" + std::strerror(errno) + ").");
-    if (errno == EACCES) ui.Say(texts::kPortNoAccessHint);
+    for (const std::string& line : NoAccessText(port.path, errno)) ui.SayError(line);
     return false;
   }
   return true;
 }
 
+// A port held by another program (the window, a terminal program) is waited for like an absent
+// one; without a word the user would only see the wait for the device.
+void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
+  const std::vector<PortHolder> holders = PortHolders(path);
+  ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
+                         : texts::kPortPrefix + path + texts::kPortBusyBy +
+                               HoldersText(holders) + texts::kPortBusyWaiting);
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> NoAccessText(const std::string& path, int error) {
+  std::vector<std::string> lines{texts::kPortNoAccess + path + " (" + std::strerror(error) +
+                                 ")."};
+  if (error == EACCES || error == EPERM) lines.push_back(texts::kPortNoAccessHint);
+  return lines;
+}
+
+platform::PortTable LoadPortTable(CommandContext& context) {
+  platform::PortTable table;
+  const std::string iniPath = WindowIniPath(context.place);
+  // Opening a missing ini file creates it: it is opened only when it exists.
+  if (!QFileInfo::exists(QString::fromStdString(iniPath))) return table;
+  try {
+    const platform::TMIniFile ini(iniPath);
+    table.LoadBindings(ini);
+  } catch (const std::exception& e) {
+    context.ui.Say(texts::kIniUnreadable + iniPath + " (" + e.what() + ").");
+  }
+  return table;
+}
 
 int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   TerminalUi& ui = context.ui;
@@ -140,15 +85,15 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   if (!AnnouncePort(ui, port)) return kExitFailed;
 
   boot::Outcome outcome = boot::Outcome::Failed;
+  bool waitExpired = false;
   try {
-    DeviceSession session(table, port.number, ui, context.interrupt);
-    // A port held by another program (the window, a terminal program) is waited for like an
-    // absent one; without a word the user would only see the wait for the device.
+    DeviceSession session(context, port, step.reopenInWait);
     if (!session.PortWasFree() && ::access(port.path.c_str(), F_OK) == 0) {
-      ui.Say(texts::kPortPrefix + port.path + texts::kPortBusySuffix);
+      AnnounceHeldPort(ui, port.path);
     }
     boot::StepEnv env = session.Env(step.backupDir);
     outcome = step.run(env);
+    waitExpired = session.WaitExpired();
   } catch (const boot::FileError& e) {
     ui.ShowError(e.what());
     return kExitFileRefused;
@@ -171,6 +116,10 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
       case boot::Outcome::Failed:
         break;  // shown already, with its own status
     }
+  } else if (waitExpired && outcome == boot::Outcome::Cancelled) {
+    ui.SayError(texts::kWaitExpired + Seconds(*context.options.waitSeconds) +
+                texts::kWaitExpiredEnd);
+    return kExitFailed;
   }
   return StatusOf(outcome);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Running one bootloader step of boot/ against the device on the chosen port: the link made as the
-// window makes it, the port the user named (and no other), and the step's ending turned into an
-// exit status with what was left unfinished said.
+// Running one step against the device on the chosen port: the link made as the window makes it,
+// the port the user named (and no other), and the step's ending turned into an exit status with
+// what was left unfinished said.
 
 #include <functional>
 #include <string>
@@ -17,6 +17,8 @@ struct DeviceStep {
   std::function<std::string(const std::string& lastLabel)> interruptedText;
   // Folder for new settings backups.
   std::string backupDir;
+  // Reopen a closed port on each pass of the wait for the device (the loaders' own wait does not).
+  bool reopenInWait = false;
 };
 
 int RunDeviceStep(CommandContext& context, const DeviceStep& step);
@@ -24,5 +26,13 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step);
 // Checks that `path` is a file that can be read, as the window's open dialog admits only existing
 // files. Says why not (naming the file) and returns false otherwise.
 bool CheckReadableFile(TerminalUi& ui, const std::string& path);
+
+// The port map with the window's bindings; the ini file is only read. A file that cannot be read
+// is said.
+platform::PortTable LoadPortTable(CommandContext& context);
+
+// The lines that say this user may not open `path` (errno `error`), and how to fix it when the
+// reason is a missing permission.
+std::vector<std::string> NoAccessText(const std::string& path, int error);
 
 }  // namespace cli

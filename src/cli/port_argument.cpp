@@ -8,7 +8,8 @@ namespace cli {
 namespace {
 
 constexpr char kPortUsage[] =
-    "--port takes a port number 1..32 (or COM1..COM32) or a device path such as /dev/ttyACM0";
+    "--port takes a port number 1..32 (or COM1..COM32), a device path such as /dev/ttyACM0, or "
+    "auto";
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -21,6 +22,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 PortArgument ParsePortArgument(const std::string& text) {
   const QString value = QString::fromStdString(text).trimmed();
   if (value.isEmpty()) throw UsageError(kPortUsage);
+  if (value == QStringLiteral("auto")) return {0, {}, true};
   QString digits = value;
   if (value.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) digits = value.mid(3);
   bool isNumber = false;
@@ -29,12 +31,12 @@ PortArgument ParsePortArgument(const std::string& text) {
     if (number < platform::kFirstPort || number > platform::kLastPort) {
       throw UsageError("port number " + digits.toStdString() + " is outside 1..32; " + kPortUsage);
     }
-    return {number, {}};
+    return {number, {}, false};
   }
   if (value.contains('/')) {
-    return {0, QDir::cleanPath(QFileInfo(value).absoluteFilePath()).toStdString()};
+    return {0, QDir::cleanPath(QFileInfo(value).absoluteFilePath()).toStdString(), false};
   }
-  if (value.startsWith(QStringLiteral("tty"))) return {0, "/dev/" + value.toStdString()};
+  if (value.startsWith(QStringLiteral("tty"))) return {0, "/dev/" + value.toStdString(), false};
   throw UsageError("unknown port \"" + text + "\"; " + kPortUsage);
 }
 

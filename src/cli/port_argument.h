@@ -16,12 +16,13 @@ class UsageError : public std::runtime_error {
 };
 
 struct PortArgument {
-  int number = 0;    // 1 to 32, or 0 when a path was given
-  std::string path;  // absolute; empty when a number was given
+  int number = 0;          // 1 to 32, or 0 when a path was given
+  std::string path;        // absolute; empty when a number was given
+  bool automatic = false;  // "auto": the device's USB port, found by its id (device_finder.h)
 };
 
-// Throws UsageError for a number outside 1 to 32 and for a text that is neither a number nor a
-// path. A bare name beginning with "tty" stands for that name under /dev; a relative path is made
+// Throws UsageError for a number outside 1 to 32 and for a text that is neither a number, nor a
+// path, nor "auto". A bare name beginning with "tty" stands for that name under /dev; a relative path is made
 // absolute (symbolic links are kept as they are, so a link that is made again is followed again).
 PortArgument ParsePortArgument(const std::string& text);
 

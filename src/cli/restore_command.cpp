@@ -1,16 +1,27 @@
-// pic32boot-cli restore FILE.brev [--yes]: step 3 of the window, the settings restore. Its
-// confirmation is asked on the terminal; without one, --yes must answer it.
+// pic32boot-cli restore FILE.brev [--yes] [--verify]: step 3 of the window, the settings restore.
+// Its confirmation is asked on the terminal; without one, --yes must answer it. With --verify the
+// entries written are read back and compared with the file.
 
 #include <CLI/CLI.hpp>
+#include <QFileInfo>
+#include <QJsonArray>
 
+#include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "restore.h"
+#include "restore_verify.h"
+#include "rom_image.h"
 #include "terminal_question.h"
 
 namespace cli {
 namespace {
+
+// "1", "1–3": the entries a stopped restore wrote, which are always the first ones.
+std::string WrittenRange(size_t count) {
+  return count == 1 ? "1" : "1–" + std::to_string(count);
+}
 
 class RestoreCommand : public Command {
  public:
@@ -21,9 +32,13 @@ class RestoreCommand : public Command {
         ->required()
         ->type_name("");
     sub->add_flag("-y,--yes", yes_, "answer the confirmation Yes (needed without a terminal)");
+    sub->add_flag("--verify", verify_,
+                  "read the written entries back and compare them with the file; a difference "
+                  "ends with status 1");
     return sub;
   }
 
+  bool Confirms() const override { return true; }
   bool AssumeYes() const override { return yes_; }
 
   void CheckUsage() const override {
@@ -34,19 +49,47 @@ class RestoreCommand : public Command {
     }
   }
 
-  int Run(CommandContext& context) override {
+  int Run(CommandContext& context) const override {
+    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
     if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
     context.ui.SetChosenFile(file_);
+    std::vector<boot::WrittenEntry> written;
+    std::optional<boot::VerifyReport> verified;
     DeviceStep step;
-    step.run = [](boot::StepEnv& env) { return boot::Restore(env); };
-    // The restore can only be interrupted at its question or while it waits for the device.
-    step.interruptedText = [](const std::string&) -> std::string {
-      return texts::kInterruptedBeforeWriting;
+    step.run = [this, &written, &verified](boot::StepEnv& env) {
+      const boot::Outcome outcome = boot::Restore(
+          env, [&written](const boot::WrittenEntry& entry) { written.push_back(entry); });
+      if (outcome != boot::Outcome::Done || !verify_) return outcome;
+      // The file as the restore read it: it passed its checks there.
+      const std::optional<boot::SettingsFile> file =
+          boot::ParseSettingsFile(boot::ReadWholeFile(file_));
+      if (!file) throw boot::FileError(std::string(boot::texts::kCannotReadFile) + file_ + ".");
+      verified.emplace();
+      return boot::VerifyRestore(env, *file, written, *verified);
+    };
+    // The restore stops on an interrupt while it waits, at its question, or between two entries.
+    step.interruptedText = [&written](const std::string&) -> std::string {
+      if (written.empty()) return texts::kInterruptedBeforeWriting;
+      return texts::kInterruptedRestore + WrittenRange(written.size()) +
+             texts::kInterruptedRestoreEnd;
     };
     const int status = RunDeviceStep(context, step);
     if (status == kExitFailed && context.ui.LastAnswer() == false &&
         !context.interrupt.Received()) {
       context.ui.Say(texts::kRestoreDeclined);
+    }
+    QJsonArray numbers;
+    for (const boot::WrittenEntry& entry : written) numbers.append(entry.number);
+    context.result.insert("entriesWritten", numbers);
+    if (verified) {
+      context.result.insert("verified", !verified->firstDifference.has_value());
+      if (const auto& d = verified->firstDifference) {
+        context.result.insert("difference", QJsonObject{{"entry", d->entry},
+                                                        {"address", d->address},
+                                                        {"device", d->device},
+                                                        {"file", d->file}});
+        context.summary = boot::DifferenceText(*d);
+      }
     }
     return status;
   }
@@ -54,6 +97,7 @@ class RestoreCommand : public Command {
  private:
   std::string file_;
   bool yes_ = false;
+  bool verify_ = false;
 };
 
 }  // namespace

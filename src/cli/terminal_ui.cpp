@@ -7,28 +7,60 @@
 
 namespace cli {
 
+namespace {
+
+const char* LevelName(TextKind kind) {
+  switch (kind) {
+    case TextKind::kStep:
+      return "step";
+    case TextKind::kNote:
+      return "note";
+    case TextKind::kInfo:
+      return "info";
+    case TextKind::kError:
+      break;
+  }
+  return "error";
+}
+
+std::unique_ptr<StreamConsole> OwnConsole(const TerminalUiSetup& setup) {
+  if (setup.console) return nullptr;
+  StreamConsoleSetup console;
+  console.stream = setup.messages;
+  console.onTerminal = setup.messagesOnTerminal;
+  console.terminalColumns = setup.terminalColumns;
+  console.quiet = setup.quiet;
+  return std::make_unique<StreamConsole>(console);
+}
+
+}  // namespace
+
 // The progress window as lines: the text is printed when it changes, the gauge while it is shown.
 class TerminalProgress : public platform::Progress {
  public:
   explicit TerminalProgress(TerminalUi& ui) : ui_(ui) {}
   ~TerminalProgress() override {
-    ui_.EndOpenLine();
+    ui_.console_.EndGauge();
     ui_.cancelShown_ = false;
+    ui_.waitPhase_ = false;
   }
 
   void SetLabel(const std::string& text) override {
     if (text == label_) return;
     label_ = text;
     ui_.lastLabel_ = text;
+    if (waitLabel_.empty()) waitLabel_ = text;
+    UpdateWaitPhase();
     // A new text starts a new phase: its gauge is printed afresh at the next change of the gauge
     // (a step sets the text first, then the gauge to 0).
     printedPercent_.reset();
-    if (!text.empty()) {
-      // The first text while Cancel is shown is the wait for the device: say how to end it.
-      const bool hint = cancelVisible_ && !hintShown_ && ui_.setup_.messagesOnTerminal;
-      hintShown_ = hintShown_ || hint;
-      ui_.WriteLine(hint ? text + texts::kCtrlCHint : text);
-    }
+    if (text.empty()) return;
+    // The first text while Cancel is shown is the wait for the device: say how to end it.
+    const bool hint = cancelVisible_ && !hintShown_ && ui_.setup_.messagesOnTerminal &&
+                      !ui_.setup_.console;
+    hintShown_ = hintShown_ || hint;
+    ui_.console_.Line(hint ? text + texts::kCtrlCHint : text, TextKind::kStep);
+    ui_.setup_.json.Emit(Event("step", {{"text", QString::fromStdString(text)}}));
   }
   std::string Label() const override { return label_; }
   void SetGaugeVisible(bool visible) override {
@@ -38,22 +70,30 @@ class TerminalProgress : public platform::Progress {
   void SetCancelVisible(bool visible) override {
     cancelVisible_ = visible;
     ui_.cancelShown_ = visible;
+    UpdateWaitPhase();
   }
   void SetProgress(int percent) override {
     percent_ = std::clamp(percent, 0, 100);
     ShowGauge();
   }
-  bool Cancelled() const override { return ui_.setup_.interrupted && ui_.setup_.interrupted(); }
+  bool Cancelled() const override {
+    if (ui_.setup_.interrupted && ui_.setup_.interrupted()) return true;
+    return ui_.waitPhase_ && ui_.waitPass_ && ui_.waitPass_();
+  }
 
  private:
+  void UpdateWaitPhase() {
+    ui_.waitPhase_ = cancelVisible_ && !waitLabel_.empty() && label_ == waitLabel_;
+  }
   void ShowGauge() {
     if (!gaugeVisible_ || printedPercent_ == percent_) return;
     printedPercent_ = percent_;
-    ui_.DrawGauge(percent_);
+    ui_.Gauge(percent_);
   }
 
   TerminalUi& ui_;
   std::string label_;
+  std::string waitLabel_;
   bool gaugeVisible_ = false;
   bool cancelVisible_ = false;
   bool hintShown_ = false;
@@ -61,74 +101,59 @@ class TerminalProgress : public platform::Progress {
   std::optional<int> printedPercent_;
 };
 
-TerminalUi::TerminalUi(TerminalUiSetup setup) : setup_(std::move(setup)) {}
+TerminalUi::TerminalUi(TerminalUiSetup setup)
+    : setup_(std::move(setup)),
+      ownConsole_(OwnConsole(setup_)),
+      console_(setup_.console ? *setup_.console : *ownConsole_) {}
 
-void TerminalUi::EndOpenLine() {
-  if (!lineOpen_) return;
-  std::fputc('\n', setup_.messages);
-  std::fflush(setup_.messages);
-  lineOpen_ = false;
-  lastWasGauge_ = true;
+TerminalUi::~TerminalUi() = default;
+
+void TerminalUi::Text(const std::string& text, TextKind kind) {
+  if (kind == TextKind::kError) lastError_ = text;
+  console_.Line(text, kind);
+  setup_.json.Emit(Event("message", {{"level", LevelName(kind)},
+                                     {"text", QString::fromStdString(text)}}));
 }
 
-void TerminalUi::WriteLine(const std::string& text) {
-  EndOpenLine();
-  std::fputs(text.c_str(), setup_.messages);
-  std::fputc('\n', setup_.messages);
-  std::fflush(setup_.messages);
-  lastWasGauge_ = false;
-}
-
-void TerminalUi::DrawGauge(int percent) {
-  if (!setup_.messagesOnTerminal) {
-    WriteLine(std::to_string(percent) + "%");
-    return;
-  }
-  // "[#####-----] 100%": the bar leaves room for the brackets, a space and the percentage, and
-  // stays narrower than the terminal, so that "\r" always returns to the start of the same line.
-  const int width = std::clamp(setup_.terminalColumns - 8, 10, 50);
-  const int filled = percent * width / 100;
-  std::string line = "\r[";
-  line.append(static_cast<size_t>(filled), '#');
-  line.append(static_cast<size_t>(width - filled), '-');
-  line += "] ";
-  const std::string number = std::to_string(percent);
-  line.append(3 - number.size(), ' ');
-  line += number + "%";
-  std::fputs(line.c_str(), setup_.messages);
-  std::fflush(setup_.messages);
-  lineOpen_ = true;
+void TerminalUi::Gauge(int percent) {
+  console_.Gauge(percent);
+  setup_.json.Emit(Event("progress", {{"percent", percent}}));
 }
 
 void TerminalUi::Say(const std::string& text) {
-  WriteLine(text);
+  Text(text, TextKind::kNote);
+}
+
+void TerminalUi::SayError(const std::string& text) {
+  Text(text, TextKind::kError);
 }
 
 void TerminalUi::SayAfterInterrupt(const std::string& text) {
-  // A gauge line ends behind the echo; any other line leaves the echo at the start of a new one.
-  EndOpenLine();
-  if (setup_.messagesOnTerminal && !lastWasGauge_) std::fputc('\n', setup_.messages);
-  WriteLine(text);
+  lastError_ = text;
+  console_.LineAfterInterrupt(text);
+  setup_.json.Emit(Event("message", {{"level", "error"}, {"text", QString::fromStdString(text)}}));
 }
 
 void TerminalUi::ShowError(const std::string& text) {
-  WriteLine(text);
+  Text(text, TextKind::kError);
 }
 
 void TerminalUi::ShowInformation(const std::string& text) {
-  WriteLine(text);
+  Text(text, TextKind::kInfo);
 }
 
 int TerminalUi::AskConfirmation(const std::string& text) {
   if (setup_.assumeYes) {
-    WriteLine(text);
-    WriteLine(texts::kAnsweredYesByOption);
+    console_.Line(text, TextKind::kNote);
+    console_.Line(texts::kAnsweredYesByOption, TextKind::kNote);
     lastAnswer_ = true;
-    return platform::kAnswerYes;
+  } else {
+    console_.EndGauge();
+    const std::optional<bool> answer = setup_.ask ? setup_.ask(text) : std::nullopt;
+    lastAnswer_ = answer.value_or(false);
   }
-  EndOpenLine();
-  const std::optional<bool> answer = setup_.ask ? setup_.ask(text) : std::nullopt;
-  lastAnswer_ = answer.value_or(false);
+  setup_.json.Emit(Event("question", {{"text", QString::fromStdString(text)},
+                                      {"answer", *lastAnswer_ ? "yes" : "no"}}));
   return *lastAnswer_ ? platform::kAnswerYes : platform::kAnswerNo;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The user interface of the command line: what the steps show goes to the message stream
-// (standard error) in the program's own words, the progress window becomes lines of text and a
-// gauge, the file dialog returns the file named on the command line and a confirmation is asked
-// on the terminal.
+// The user interface of the command line: what the steps show goes to the run's console
+// (standard error) in the program's own words and, with --json, to the JSON log; the progress
+// window becomes lines of text and a gauge, the file dialog returns the file named on the command
+// line and a confirmation is asked on the terminal.
 
 #include <cstdio>
 #include <functional>
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "console.h"
+#include "json_log.h"
 #include "user_interface.h"
 
 namespace cli {
@@ -20,6 +22,12 @@ struct TerminalUiSetup {
   bool messagesOnTerminal = false;
   // Columns of that terminal, for the width of the gauge.
   int terminalColumns = 80;
+  // --quiet: errors only.
+  bool quiet = false;
+  // Where the messages go instead of `messages` (a port's line in gang mode); not owned.
+  Console* console = nullptr;
+  // --json: every text, gauge value and answer also as a JSON line.
+  JsonLog json;
   // Every confirmation is answered Yes without asking (--yes).
   bool assumeYes = false;
   // Asks a yes/no question; nothing when there is no terminal to ask on or the question was
@@ -32,20 +40,30 @@ struct TerminalUiSetup {
 class TerminalUi : public platform::UserInterface {
  public:
   explicit TerminalUi(TerminalUiSetup setup);
+  ~TerminalUi() override;
 
   // The file that ChooseFile gives, whatever the kind asked for.
   void SetChosenFile(std::string path) { chosenFile_ = std::move(path); }
   // True while a progress window shows its Cancel button.
   bool CancelShown() const { return cancelShown_; }
+  // True while a progress window waits for the device: Cancel shown and the window's first text
+  // (the waiting text) still on it.
+  bool InWaitPhase() const { return waitPhase_; }
+  // Called once per pass of a wait for the device, when the step tests its Cancel there: true
+  // ends the wait as Cancel would. For --wait, and for following the device to another port.
+  void SetWaitPass(std::function<bool()> pass) { waitPass_ = std::move(pass); }
   // The last text of the last progress window, kept after the window has gone.
   const std::string& LastLabel() const { return lastLabel_; }
   // The answer of the last confirmation: nothing when none was asked.
   std::optional<bool> LastAnswer() const { return lastAnswer_; }
+  // The last error line shown: an error box, a failure of the command line's own, an interrupt.
+  const std::string& LastError() const { return lastError_; }
 
-  // A line of the command line's own on the message stream.
+  // A line of the command line's own on the console.
   void Say(const std::string& text);
-  // The same, after an interrupt: on a terminal it starts below the "^C" that the terminal has
-  // echoed at the start of an empty line.
+  // A failure of the command line's own: shown also with --quiet.
+  void SayError(const std::string& text);
+  // What an interrupt (Ctrl-C) left unfinished.
   void SayAfterInterrupt(const std::string& text);
 
   void ShowError(const std::string& text) override;
@@ -58,19 +76,19 @@ class TerminalUi : public platform::UserInterface {
 
  private:
   friend class TerminalProgress;
-  // Ends a gauge line drawn in place, so that the next text starts on a line of its own.
-  void EndOpenLine();
-  void WriteLine(const std::string& text);
-  void DrawGauge(int percent);
+  void Text(const std::string& text, TextKind kind);
+  void Gauge(int percent);
 
   TerminalUiSetup setup_;
+  std::unique_ptr<StreamConsole> ownConsole_;
+  Console& console_;
   std::optional<std::string> chosenFile_;
   bool cancelShown_ = false;
-  bool lineOpen_ = false;
-  // The last line written was a gauge, ended when something else came.
-  bool lastWasGauge_ = false;
+  bool waitPhase_ = false;
+  std::function<bool()> waitPass_;
   std::string lastLabel_;
   std::optional<bool> lastAnswer_;
+  std::string lastError_;
 };
 
 }  // namespace cli

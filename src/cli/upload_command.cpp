@@ -1,6 +1,7 @@
 // pic32boot-cli upload FILE.rom: step 2 of the window, the firmware upload.
 
 #include <CLI/CLI.hpp>
+#include <QFileInfo>
 
 #include "boot_texts.h"
 #include "cli_texts.h"
@@ -22,7 +23,8 @@ class UploadCommand : public Command {
     return sub;
   }
 
-  int Run(CommandContext& context) override {
+  int Run(CommandContext& context) const override {
+    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
     if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
     context.ui.SetChosenFile(file_);
     DeviceStep step;

@@ -317,8 +317,9 @@ TEST_F(CliAgainstSimulator, PortHeldByAnotherProgramIsWaitedForAndUsedWhenItIsFr
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   CliProcess cli({"--port", pty_, "upload", rom});
-  EXPECT_TRUE(cli.WaitForError("Порт " + pty_ +
-                               " занят другой программой — ожидаю, пока он освободится.\n"))
+  // The holder named is this test program, which holds the lock.
+  EXPECT_TRUE(cli.WaitForError("Порт " + pty_ + " занят другой программой: cli_e2e_tests (pid " +
+                               QString::number(::getpid()) + ") — ожидаю, пока он освободится.\n"))
       << cli.Err().toStdString();
   ASSERT_TRUE(cli.WaitForError("Переподключите питание МК\n")) << cli.Err().toStdString();
   ::close(held);

@@ -1,0 +1,93 @@
+#include "device_session.h"
+
+#include <cmath>
+
+#include "cli_texts.h"
+#include "thread_ui.h"
+
+namespace cli {
+namespace {
+
+constexpr uint8_t kLineModeRs485Echo = 2;
+constexpr uint16_t kReplyTimeoutMs = 100;
+constexpr uint32_t kStartBaudRate = 19200;
+// The line settings the link's start-up gives when its probe finds a free port; given here also
+// when it finds none (the device being power-cycled), since the port opened later needs them.
+constexpr uint8_t kByteSize = 8;
+constexpr uint8_t kParityNone = 0;
+constexpr uint8_t kStopBitsTwo = 2;
+
+// The port table with the user's port alone: every other number stands for no path.
+platform::PortTable OnlyPort(const ResolvedPort& port) {
+  platform::PortTable table;
+  for (int n = platform::kFirstPort; n <= platform::kLastPort; ++n) table.Bind(n, "");
+  table.Bind(port.number, port.path);
+  return table;
+}
+
+}  // namespace
+
+DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, bool reopenInWait)
+    : context_(context),
+      portNumber_(port.number),
+      reopenInWait_(reopenInWait),
+      clock_(steady_, context.interrupt.WakeFd(),
+             [&ui = context.ui] { return ui.InWaitPhase(); }),
+      ports_(OnlyPort(port)) {
+  if (context.followed) {
+    finder_.emplace(context.usb);
+    finder_->Follow(*context.followed);
+  }
+  if (context.options.waitSeconds) {
+    deadline_ = steady_.TickMs() +
+                static_cast<uint32_t>(std::llround(*context.options.waitSeconds * 1000.0));
+  }
+  {
+    // Making the link reports "no free port" when its probe finds ours absent or held, which is
+    // no concern of the command line: it waits for the port the user named.
+    QuietUi quiet;
+    const ThreadUiScope quietScope(quiet);
+    link_ = std::make_unique<TracingLink>(
+        dl::LinkPlatform{serial_, clock_, messages_, priority_, ports_}, context.trace);
+  }
+  portWasFree_ = link_->FreePorts[static_cast<size_t>(port.number)];
+  // Opening replaces a port that the start-up probe did not find free with another one; the
+  // user's port is the one to use, even when it is absent or held by another program now.
+  link_->FreePorts[static_cast<size_t>(port.number)] = true;
+  link_->PortNumber = port.number;
+  link_->ByteSize = kByteSize;
+  link_->Parity = kParityNone;
+  link_->StopBits = kStopBitsTwo;
+  link_->SetBaudRate(kStartBaudRate);
+  link_->SetActive(false);
+  link_->SetLineMode(kLineModeRs485Echo);
+  link_->ReplyTimeout = kReplyTimeoutMs;
+  context.ui.SetWaitPass([this] { return WaitPass(); });
+}
+
+DeviceSession::~DeviceSession() {
+  context_.ui.SetWaitPass({});
+}
+
+boot::StepEnv DeviceSession::Env(const std::string& backupDir) {
+  return boot::StepEnv{*link_, messages_, clock_, context_.usb, state_, backupDir};
+}
+
+bool DeviceSession::WaitPass() {
+  if (finder_) {
+    if (const std::optional<std::string> moved = finder_->Moved()) {
+      ports_.Bind(portNumber_, *moved);
+      context_.ui.Say(texts::kDeviceMovedTo + *moved + ".");
+      // The step reopens the port, now on the new path.
+      link_->SetActive(false);
+    }
+  }
+  if (reopenInWait_ && !link_->PortOpen) link_->SetActive(true);
+  if (deadline_ && platform::TickAfter(steady_.TickMs(), *deadline_)) {
+    expired_ = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+// What the firmware loaders at device addresses 240 and 241 share on the command line: how their
+// outcome becomes a step's, and what an interrupt left unfinished.
+
+#include <string>
+
+#include "DL_RS232_loaders.h"
+#include "step_env.h"
+
+namespace cli {
+
+// kDone → Done, kLinkFailed → Failed (status 1), kFileRefused and kWrongDevice → Refused
+// (status 3), kCancelled → Cancelled (130 after Ctrl-C).
+boot::Outcome LoaderStepOutcome(dl::LoaderOutcome outcome);
+
+// From the loader's last progress text: blocks were being sent, or not yet.
+std::string LoaderInterruptedText(const std::string& lastLabel);
+
+}  // namespace cli

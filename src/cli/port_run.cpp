@@ -1,0 +1,122 @@
+#include "port_run.h"
+
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <exception>
+
+#include "cli_texts.h"
+#include "exit_status.h"
+#include "file_io.h"
+#include "settings_file.h"
+#include "thread_ui.h"
+#include "trace.h"
+
+namespace cli {
+namespace {
+
+std::string PortText(const std::optional<PortArgument>& port) {
+  if (!port) return {};
+  return port->number ? "COM" + std::to_string(port->number) : port->path;
+}
+
+// "trace_2021_03_05_09_07_ttyACM0": the moment and the port's own name.
+std::string TraceStem(const std::optional<PortArgument>& port) {
+  std::string name = PortText(port);
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  }
+  return "trace_" + boot::SettingsFileStem(boot::NowLocal()) + (name.empty() ? "" : "_" + name);
+}
+
+// Writes the frames kept to a new file beside the backups; says where, or why not.
+void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
+  const std::string folder = SettingsFolder(setup.place);
+  const std::string header = "# pic32boot-cli " + setup.commandName + " " +
+                             PortText(setup.port) + ": exit status " + std::to_string(status) +
+                             "\n# ms since the start, attempt, H>D sent / echo / D>H received / "
+                             "--- failed exchange\n";
+  const std::string text = header + context.trace.Text();
+  QDir().mkpath(QString::fromStdString(folder));
+  const std::optional<std::string> path = platform::WriteNewFileWhole(
+      folder, TraceStem(setup.port), ".log", std::vector<uint8_t>(text.begin(), text.end()));
+  if (!path) {
+    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log в " + folder +
+                        " (" + platform::LastErrorText() + ").");
+    return;
+  }
+  const std::string absolute =
+      QFileInfo(QString::fromStdString(*path)).absoluteFilePath().toStdString();
+  context.ui.SayError(texts::kTraceWritten + absolute);
+  context.result.insert("traceFile", QString::fromStdString(absolute));
+}
+
+}  // namespace
+
+const char* OutcomeName(int status) {
+  switch (status) {
+    case kExitDone:
+      return "done";
+    case kExitFailed:
+      return "failed";
+    case kExitUsage:
+      return "usage";
+    case kExitFileRefused:
+      return "file refused";
+    case kExitInterrupted:
+      return "interrupted";
+    default:
+      return "failed";
+  }
+}
+
+RunResult RunOnce(const RunSetup& setup) {
+  const auto start = std::chrono::steady_clock::now();
+  TerminalUi ui(setup.ui);
+  const ThreadUiScope uiScope(ui);
+  FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
+  CommandContext context{ui,         *setup.interrupt, setup.place, setup.port,
+                         setup.followed, *setup.usb,    setup.options, trace,
+                         setup.results,  {},            {}};
+  const JsonLog& json = setup.ui.json;
+  QJsonObject startFields{
+      {"command", QString::fromStdString(setup.commandName)},
+      {"pid", static_cast<qint64>(::getpid())},
+      {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
+      {"arguments", setup.arguments}};
+  if (setup.port) startFields.insert("portArgument", QString::fromStdString(PortText(setup.port)));
+  json.Emit(Event("start", startFields));
+
+  int status = kExitFailed;
+  try {
+    status = setup.command->Run(context);
+  } catch (const std::exception& e) {
+    ui.SayError(e.what());
+  }
+  if (status != kExitDone && status != kExitUsage && !trace.Empty()) {
+    WriteTraceFile(setup, context, status);
+  }
+
+  RunResult result;
+  result.status = status;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.summary = status == kExitDone || ui.LastError().empty() ? context.summary
+                                                                 : ui.LastError();
+  QJsonObject fields = context.result;
+  fields.insert("status", status);
+  fields.insert("outcome", OutcomeName(status));
+  fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
+  if (status != kExitDone && !ui.LastError().empty()) {
+    fields.insert("error", QString::fromStdString(ui.LastError()));
+  }
+  json.Emit(Event("result", fields));
+  return result;
+}
+
+}  // namespace cli

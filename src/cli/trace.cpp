@@ -1,0 +1,122 @@
+#include "trace.h"
+
+#include <chrono>
+
+#include "link_error.h"
+
+namespace cli {
+namespace {
+
+// Taken when the program starts, before main.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+std::string HexBytes(const uint8_t* bytes, int count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(static_cast<size_t>(count) * 3);
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// The length of the frame at `frame`: its length byte, 0 meaning 256.
+int FrameLength(const uint8_t* frame) {
+  return frame[0] == 0 ? dl::TDLBaseInterface::kBufferBytes : frame[0];
+}
+
+}  // namespace
+
+uint64_t MsSinceStart() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - kProgramStart)
+                                   .count());
+}
+
+FrameTrace::FrameTrace(std::FILE* live, std::string prefix)
+    : live_(live), prefix_(std::move(prefix)) {}
+
+void FrameTrace::Add(int attempt, const char* tag, const std::string& rest) {
+  std::string line = std::to_string(MsSinceStart()) + " #" + std::to_string(attempt) + " " + tag +
+                     " " + rest;
+  if (live_) {
+    std::fputs((prefix_ + line + "\n").c_str(), live_);
+    std::fflush(live_);
+  }
+  lines_.push_back(std::move(line));
+  if (lines_.size() > kKeptLines) lines_.pop_front();
+}
+
+void FrameTrace::Sent(const uint8_t* bytes, int count, int attempt) {
+  Add(attempt, "H>D", HexBytes(bytes, count));
+}
+
+void FrameTrace::Echo(const uint8_t* bytes, int count, int attempt) {
+  Add(attempt, "echo", HexBytes(bytes, count));
+}
+
+void FrameTrace::Received(const uint8_t* bytes, int count, int attempt) {
+  Add(attempt, "D>H", HexBytes(bytes, count));
+}
+
+void FrameTrace::Failed(const std::string& error, int attempt) {
+  Add(attempt, "---", error);
+}
+
+std::string FrameTrace::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line + "\n";
+  return text;
+}
+
+void TracingLink::Transact() {
+  attempt_ = 0;
+  dl::TDL_RS::Transact();
+}
+
+void TracingLink::TransactOnce() {
+  attempt_ = 0;
+  dl::TDL_RS::TransactOnce();
+}
+
+void TracingLink::Exchange() {
+  ++attempt_;
+  failureTraced_ = false;
+  try {
+    dl::TDL_RS::Exchange();
+  } catch (const dl::LinkError& e) {
+    // A reply that came but was refused (an all-zero header, the busy mark).
+    if (!failureTraced_) trace_.Failed(e.what(), attempt_);
+    throw;
+  }
+}
+
+void TracingLink::SendFrame() {
+  trace_.Sent(TxBuffer(), FrameLength(TxBuffer()), attempt_);
+  struct Sending {
+    bool& flag;
+    explicit Sending(bool& f) : flag(f) { flag = true; }
+    ~Sending() { flag = false; }
+  } sending(inSend_);
+  dl::TDL_RS::SendFrame();
+}
+
+void TracingLink::ReceiveFrame() {
+  try {
+    dl::TDL_RS::ReceiveFrame();
+  } catch (const dl::LinkError& e) {
+    trace_.Failed(inSend_ ? std::string("echo: ") + e.what() : std::string(e.what()), attempt_);
+    if (!inSend_) failureTraced_ = true;
+    throw;
+  }
+  const uint8_t* rx = RxBuffer();
+  if (inSend_) {
+    trace_.Echo(rx, FrameLength(rx), attempt_);
+  } else {
+    trace_.Received(rx, FrameLength(rx), attempt_);
+  }
+}
+
+}  // namespace cli
