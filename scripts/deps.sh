@@ -27,8 +27,14 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
                 libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev)
 
+# What fuzz/run needs besides: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Usage: configure_and_build DIR [cmake option...]; the options go to the configure step, e.g.
+# -DPIC32BOOT_SANITIZE=ON.
 configure_and_build() {
   local dir=$1
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
