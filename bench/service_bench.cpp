@@ -1,0 +1,397 @@
+// Times the service steps end to end: pic32boot-cli (and the window, offscreen) against
+// pic32boot-sim on a pseudo-terminal, each run in a child process measured by wait4. Prints one
+// table: exchanges (H>D lines of the simulator's frame log), wall seconds, the floor, processor
+// seconds and peak memory of the tool.
+//
+// The floor of a run is what the protocol and the line cannot do without:
+//   instant device: 2 ms before every request (the pause of line mode 2), nothing else;
+//   timed line (--wire-baud B): those 2 ms plus, for every exchange, the line time of the request
+//   and of the reply, 11 bit times a byte at B baud. The echo is the request heard back on the
+//   bus while it is sent, so the request's line time is counted once.
+// The device's processing times are 0 in every run, so they add nothing.
+//
+// Usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] [--keep DIR]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kPauseS = 0.002;   // before every request in line mode 2
+constexpr double kBitsPerByte = 11;  // start bit, 8 data bits, 2 stop bits
+constexpr int kSettingsPages = 127;
+
+// A pipe's two descriptors, closed when it goes.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      read = fds[0];
+      write = fds[1];
+    }
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void CloseRead() {
+    if (read >= 0) ::close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
+};
+
+// Starts `args` with standard input from /dev/null, standard output into `out` and standard error
+// into the file `errPath`. Returns the process id, -1 on failure.
+pid_t Spawn(const std::vector<std::string>& args, int out, const std::string& errPath,
+            const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> argCopy = args;
+  std::vector<char*> argv;
+  for (std::string& a : argCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envCopy;
+  for (char** e = environ; *e; ++e) envCopy.emplace_back(*e);
+  for (const std::string& e : extraEnv) envCopy.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Everything a descriptor gives until its end.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return text;
+    }
+  }
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// One run of a tool in a child process.
+struct ToolRun {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  double wallS = 0;
+  double cpuS = 0;  // user + system
+  long peakKb = 0;  // maximum resident set size
+  std::string out;  // its standard output
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& errPath,
+                const std::vector<std::string>& extraEnv = {}) {
+  ToolRun run;
+  Pipe out;
+  const auto start = SteadyClock::now();
+  const pid_t pid = Spawn(args, out.write, errPath, extraEnv);
+  out.CloseWrite();
+  if (pid < 0) return run;
+  run.out = ReadAll(out.read);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.wallS = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  run.cpuS = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.peakKb = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// pic32boot-sim serving on a pty for one run; stopped with SIGTERM when it goes.
+class Simulator {
+ public:
+  Simulator(const std::vector<std::string>& args, const std::string& errPath) {
+    pid_ = Spawn(args, out_.write, errPath);
+    out_.CloseWrite();
+    if (pid_ < 0) return;
+    // The first line is "pty: PATH".
+    std::string line;
+    char c;
+    while (::read(out_.read, &c, 1) == 1 && c != '\n') line += c;
+    if (line.rfind("pty: ", 0) == 0) pty_ = line.substr(5);
+  }
+  ~Simulator() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& Pty() const { return pty_; }
+
+ private:
+  Pipe out_;
+  pid_t pid_ = -1;
+  std::string pty_;
+};
+
+// What the frame log says about a run.
+struct LogFigures {
+  long exchanges = 0;    // requests the device took (H>D lines)
+  long replies = 0;      // replies it sent (D>H lines)
+  long lineBytes = 0;    // bytes of all requests and replies
+  double floorS = 0;     // see the top of the file
+  double spanS = 0;      // from the first request to the last reply, on the device's clock
+};
+
+size_t HexByteCount(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  size_t n = 0;
+  while (in >> word) ++n;
+  return n;
+}
+
+LogFigures ReadLog(const std::string& path, uint32_t baud) {
+  LogFigures f;
+  std::ifstream in(path);
+  std::string line;
+  long firstMs = -1;
+  long lastMs = -1;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || line.size() < space + 5) continue;
+    const long ms = std::atol(line.c_str());
+    const std::string tag = line.substr(space + 1, 3);
+    const std::string bytes = line.substr(space + 5);
+    if (tag == "H>D") {
+      ++f.exchanges;
+      f.lineBytes += static_cast<long>(HexByteCount(bytes));
+      if (firstMs < 0) firstMs = ms;
+    } else if (tag == "D>H") {
+      ++f.replies;
+      f.lineBytes += static_cast<long>(HexByteCount(bytes));
+      lastMs = ms;
+    }
+  }
+  f.floorS = static_cast<double>(f.exchanges) * kPauseS;
+  if (baud != 0) f.floorS += static_cast<double>(f.lineBytes) * kBitsPerByte / baud;
+  if (firstMs >= 0 && lastMs >= firstMs) f.spanS = static_cast<double>(lastMs - firstMs) / 1000;
+  return f;
+}
+
+struct Paths {
+  std::string sim = PIC32BOOT_SIM_PATH;
+  std::string cli = PIC32BOOT_CLI_PATH;
+  std::string window = PIC32BOOT_WINDOW_BENCH_PATH;
+  std::string work;
+};
+
+struct Case {
+  std::string name;
+  std::string tool;     // "cli" or "window"
+  std::string command;  // "upload" or "backup"
+  uint16_t version;     // DeviceVersion: above 0x8000 128-byte chunks, else 32
+  uint32_t baud;        // 0: the instant device
+};
+
+void PrintHeader() {
+  std::printf("%-40s %-7s %9s %8s %8s %6s %7s %6s %8s %8s\n", "run", "line", "exchanges", "wall s",
+              "floor s", "ratio", "cpu s", "cpu %", "peak MiB", "over us");
+}
+
+bool RunCase(const Case& c, const Paths& paths) {
+  const std::string tag = c.tool + "-" + c.command + "-" + std::to_string(c.version) + "-" +
+                          std::to_string(c.baud);
+  const std::string log = paths.work + "/" + tag + ".frames";
+  const std::string rom = paths.work + "/fw-" + std::to_string(c.version) + ".rom";
+  std::vector<std::string> simArgs{paths.sim,     "--power-delay", "0",   "--reply-delay",
+                                   "0",           "--write-delay", "0",   "--version",
+                                   std::to_string(c.version),      "--log", log};
+  if (c.baud != 0) {
+    simArgs.push_back("--wire-baud");
+    simArgs.push_back(std::to_string(c.baud));
+  }
+  ToolRun run;
+  std::string note;
+  {
+    Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err");
+    if (sim.Pty().empty()) {
+      std::printf("%-40s the simulator did not start\n", c.name.c_str());
+      return false;
+    }
+    const std::string err = paths.work + "/" + tag + ".err";
+    if (c.tool == "cli") {
+      std::vector<std::string> args{paths.cli, "--port", sim.Pty(), c.command};
+      if (c.command == "upload") {
+        args.push_back(rom);
+      } else {
+        const std::string dir = paths.work + "/" + tag + ".backups";
+        fs::create_directories(dir);
+        args.push_back("--dir");
+        args.push_back(dir);
+      }
+      run = RunTool(args, err);
+    } else {
+      run = RunTool({paths.window, sim.Pty(), rom, paths.work + "/" + tag + ".app"}, err,
+                    {"QT_QPA_PLATFORM=offscreen"});
+      // The window's own figures for the step alone, from the click to its end.
+      double stepWall = 0, stepCpu = 0;
+      if (std::sscanf(run.out.c_str(), "step %lf %lf", &stepWall, &stepCpu) == 2) {
+        char text[128];
+        std::snprintf(text, sizeof text, "    the click alone: wall %.3f s, cpu %.3f s (%.1f %%)",
+                      stepWall, stepCpu, 100 * stepCpu / stepWall);
+        note = text;
+      }
+    }
+  }
+  const LogFigures f = ReadLog(log, c.baud);
+  const std::string line = c.baud == 0 ? "instant" : std::to_string(c.baud);
+  if (run.status != 0) {
+    std::printf("%-40s %-7s failed: exit status %d (see %s)\n", c.name.c_str(), line.c_str(),
+                run.status, paths.work.c_str());
+    return false;
+  }
+  const double overUs = f.exchanges > 0 ? (run.wallS - f.floorS) * 1e6 / f.exchanges : 0;
+  std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %7.3f %6.1f %8.1f %8.0f\n", c.name.c_str(),
+              line.c_str(), f.exchanges, run.wallS, f.floorS, run.wallS / f.floorS, run.cpuS,
+              100 * run.cpuS / run.wallS, static_cast<double>(run.peakKb) / 1024, overUs);
+  if (!note.empty()) std::printf("%s\n", note.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] "
+               "[--keep DIR]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t blocks = 128;
+  uint32_t baud = 19200;
+  bool wire = true;
+  bool window = true;
+  Paths paths;
+  std::string keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--blocks" && i + 1 < argc) {
+      blocks = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (a == "--baud" && i + 1 < argc) {
+      baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (a == "--skip-wire") {
+      wire = false;
+    } else if (a == "--skip-window") {
+      window = false;
+    } else if (a == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (blocks == 0 || blocks > 128 || baud == 0) {
+    std::fprintf(stderr, "bench_service: --blocks takes 1 to 128, --baud a speed\n");
+    return 2;
+  }
+  if (keep.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "pic32bench.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    paths.work = pattern;
+  } else {
+    fs::create_directories(keep);
+    paths.work = fs::absolute(keep).string();
+  }
+
+  // The firmware files: 4096-byte blocks, for a device with 128-byte and one with 32-byte chunks.
+  for (const uint16_t version : {0x8102, 0x0102}) {
+    const ToolRun made =
+        RunTool({paths.sim, "--make-rom", paths.work + "/fw-" + std::to_string(version) + ".rom",
+                 "--blocks", std::to_string(blocks), "--version", std::to_string(version)},
+                paths.work + "/make-rom.err");
+    if (made.status != 0) {
+      std::fprintf(stderr, "bench_service: cannot make the .rom files\n");
+      return 1;
+    }
+  }
+
+  char host[256] = "";
+  ::gethostname(host, sizeof host - 1);
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  std::printf("pic32boot service steps against pic32boot-sim on a pty; host %s, %ld processors, "
+              "load %.2f %.2f %.2f\n",
+              host, ::sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+  std::printf("image %u blocks (%u KiB); backup %d pages; the device's processing times 0\n",
+              blocks, blocks * 4, kSettingsPages);
+  std::printf("floor: 2 ms before every request, plus at B baud (request + reply bytes) x 11 / B "
+              "per exchange; ratio = wall / floor; over = (wall - floor) per exchange\n\n");
+  PrintHeader();
+
+  const std::string up = "upload " + std::to_string(blocks) + " blocks, ";
+  std::vector<Case> cases;
+  std::vector<uint32_t> lines{0};
+  if (wire) lines.push_back(baud);
+  for (const uint32_t b : lines) {
+    cases.push_back({"cli " + up + "128-byte chunks", "cli", "upload", 0x8102, b});
+    cases.push_back({"cli " + up + "32-byte chunks", "cli", "upload", 0x0102, b});
+    cases.push_back({"cli backup, 127 pages", "cli", "backup", 0x8102, b});
+    if (window) cases.push_back({"window " + up + "128-byte chunks", "window", "upload", 0x8102, b});
+  }
+  bool ok = true;
+  for (const Case& c : cases) ok = RunCase(c, paths) && ok;
+
+  if (keep.empty()) {
+    std::error_code ignored;
+    fs::remove_all(paths.work, ignored);
+  }
+  return ok ? 0 : 1;
+}
