@@ -153,6 +153,14 @@ uint32_t TDL_RS::RequestAllowanceMs() const {
   return static_cast<uint32_t>(std::nearbyint(9600.0 / BaudRate * WritePos));
 }
 
+void TDL_RS::HandleMessages() {
+  const uint32_t now = platform_.clock.TickMs();
+  if (messagesHandled_ && now == messagesTick_) return;
+  messagesHandled_ = true;
+  messagesTick_ = now;
+  platform_.messages.ProcessMessages();
+}
+
 void TDL_RS::ReceiveFrame() {
   platform::Clock& clock = platform_.clock;
   uint8_t* rx = RxBuffer();
@@ -161,23 +169,28 @@ void TDL_RS::ReceiveFrame() {
   for (;;) {
     got = Port().Read(&rx[0], 1) == 1;
     const uint32_t now = clock.TickMs();
-    platform_.messages.ProcessMessages();
+    HandleMessages();
     if (got || platform::TickAfter(now, deadline)) break;
     Port().WaitReadable(kWaitSliceMs);
   }
   const int minLength = ShortHeader ? 4 : 6;
   if (!got || rx[0] < minLength) throw LinkError(kNoLink);
+  // Bytes 1 to n - 1, each within ByteTimeout of the one before. Whatever has arrived is taken in
+  // one read, up to the frame's end (the bytes after it belong to the next frame): the bytes of a
+  // burst each arrive at once, and the wait for the byte after the burst starts from there.
   const int n = rx[0];
-  for (int i = 1; i < n; ++i) {
+  for (int have = 1; have < n;) {
     const uint32_t byteDeadline = clock.TickMs() + ByteTimeout;
+    int count = 0;
     for (;;) {
-      platform_.messages.ProcessMessages();
-      got = Port().Read(&rx[i], 1) == 1;
+      HandleMessages();
+      count = Port().Read(&rx[have], n - have);
       const uint32_t now = clock.TickMs();
-      if (got || platform::TickAfter(now, byteDeadline)) break;
+      if (count > 0 || platform::TickAfter(now, byteDeadline)) break;
       Port().WaitReadable(kWaitSliceMs);
     }
-    if (!got) throw LinkError(kByteGap);
+    if (count <= 0) throw LinkError(kByteGap);
+    have += count;
   }
   if (!ReplyValid()) throw LinkError(std::string(kExchangeError) + "(0)");
 }

@@ -75,6 +75,8 @@ class TDL_RS : public TDL_RS_Base {
 
   // Waits for one frame into RxBuffer: the first byte within ReplyTimeout plus the request's
   // allowance, each further byte within ByteTimeout; checks the length byte and the checksum.
+  // Waits for the port in slices of at most kWaitSliceMs and reads the bytes that have arrived in
+  // one go, handling the window's messages once per slice.
   virtual void ReceiveFrame();
   // Purges the port and writes the request; in mode 2 with RTS raised and the echo read.
   virtual void SendFrame();
@@ -93,6 +95,9 @@ class TDL_RS : public TDL_RS_Base {
  private:
   void RunExchangeSettingReadPos();
   void RefuseInsideTransaction() const;
+  // Lets the window system handle pending messages, at most once per millisecond tick: the bytes
+  // of a burst, or bytes that arrive a fraction of a millisecond apart, do not each pay for it.
+  void HandleMessages();
   // Sends Identify to `address` until it is answered (true) or Cancel is pressed (false).
   bool WaitForLoader(uint8_t address, const platform::Progress& progress);
   // Sends one block with command 10 in chunks, then programs it at `blockAddress` with command 20.
@@ -100,6 +105,8 @@ class TDL_RS : public TDL_RS_Base {
   void SendLoaderBlock(uint8_t address, const uint8_t* block, const LoaderGeometry& geometry,
                        uint32_t blockAddress);
   bool inTransaction_ = false;
+  bool messagesHandled_ = false;  // whether HandleMessages has handled them yet
+  uint32_t messagesTick_ = 0;     // the tick at which it last did
 };
 
 }  // namespace dl
