@@ -1,13 +1,17 @@
 #include "qt_serial_handle.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -151,6 +155,7 @@ bool QtSerialHandle::Open(const std::string& path) {
     return false;
   }
   openPath_ = path;
+  hasModemLines_ = true;
   return true;
 }
 
@@ -204,24 +209,27 @@ bool QtSerialHandle::SetReadReturnsAtOnce() {
   return IsOpen();
 }
 
+bool QtSerialHandle::SetModemLine(int line, bool raised) {
+  if (!IsOpen() || !hasModemLines_) return false;
+  int bits = line;
+  if (::ioctl(port_->handle(), raised ? TIOCMBIS : TIOCMBIC, &bits) == 0) return true;
+  // A pseudo-terminal has no modem lines, and will not have them while it is open: later calls
+  // fail at once without asking the driver again.
+  if (errno == ENOTTY || errno == EINVAL) hasModemLines_ = false;
+  return false;
+}
+
 bool QtSerialHandle::SetDtr(bool raised) {
-  if (!IsOpen()) return false;
-  const bool ok = port_->setDataTerminalReady(raised);
-  port_->clearError();  // a pseudo-terminal has no modem lines; that is not a fault of the port
-  return ok;
+  return SetModemLine(TIOCM_DTR, raised);
 }
 
 bool QtSerialHandle::SetRts(bool raised) {
-  if (!IsOpen()) return false;
-  const bool ok = port_->setRequestToSend(raised);
-  port_->clearError();
-  return ok;
+  return SetModemLine(TIOCM_RTS, raised);
 }
 
 bool QtSerialHandle::PurgeInput() {
   if (!IsOpen()) return false;
-  // Pull in what the driver holds first, so that clear() discards it along with Qt's buffer.
-  port_->waitForReadyRead(0);
+  // Qt's buffer and the driver's queue both go.
   const bool ok = port_->clear(QSerialPort::Input);
   port_->clearError();
   return ok;
@@ -234,32 +242,74 @@ bool QtSerialHandle::PurgeOutput() {
   return ok;
 }
 
+// Reads and writes go to the port's descriptor (opened non-blocking by QSerialPort) directly: one
+// system call each, where QSerialPort's waits add polls, notifier changes and error signals.
+// QSerialPort's read notifier may still take bytes into its own buffer while window messages are
+// handled; those come first.
 int QtSerialHandle::Read(uint8_t* buffer, int max) {
   if (!IsOpen() || max <= 0) return 0;
-  if (port_->bytesAvailable() == 0) port_->waitForReadyRead(0);
-  const qint64 n = port_->read(reinterpret_cast<char*>(buffer), max);
-  return n > 0 ? static_cast<int>(n) : 0;
+  int n = 0;
+  if (port_->bytesAvailable() > 0) {
+    const qint64 got = port_->read(reinterpret_cast<char*>(buffer), max);
+    if (got > 0) n = static_cast<int>(got);
+  }
+  while (n < max) {
+    const ssize_t got = ::read(port_->handle(), buffer + n, static_cast<size_t>(max - n));
+    if (got > 0) {
+      n += static_cast<int>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // nothing more has arrived (EAGAIN), or the device has gone
+    }
+  }
+  return n;
 }
 
 int QtSerialHandle::Write(const uint8_t* data, int count) {
   if (!IsOpen()) return -1;
-  const qint64 n = port_->write(reinterpret_cast<const char*>(data), count);
-  if (n < 0) return -1;
-  // Without a running event loop Qt only sends when asked to wait for it.
-  while (port_->bytesToWrite() > 0) {
-    if (!port_->waitForBytesWritten(kWriteDrainMs)) break;
+  const int fd = port_->handle();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, data + done, static_cast<size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return done > 0 ? done : -1;
+    // The driver's queue is full: wait until it takes more, for at most kWriteDrainMs in all.
+    const qint64 left = kWriteDrainMs - elapsed.elapsed();
+    pollfd writable{fd, POLLOUT, 0};
+    if (left <= 0 || ::poll(&writable, 1, static_cast<int>(left)) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
   }
-  return static_cast<int>(n);
+  return done;
 }
 
 bool QtSerialHandle::WaitReadable(uint32_t timeoutMs) {
-  if (IsOpen() && port_->bytesAvailable() > 0) return true;
   QElapsedTimer elapsed;
   elapsed.start();
-  if (IsOpen() && port_->waitForReadyRead(static_cast<int>(timeoutMs))) return true;
-  // A closed port, or one whose device has gone (unplugged, powered off), fails at once; sleep
-  // out the rest of the time instead of letting the caller spin.
-  port_->clearError();
+  if (IsOpen()) {
+    if (port_->bytesAvailable() > 0) return true;
+    pollfd readable{port_->handle(), POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(timeoutMs));
+    if (ready == 0) return false;  // the whole time has passed
+    if (ready > 0 && (readable.revents & POLLIN) != 0 &&
+        (readable.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+      return true;
+    }
+    // A device that has gone (unplugged, powered off) reports a hang-up at once, maybe with its
+    // last bytes still to read.
+    int waiting = 0;
+    if (ready > 0 && ::ioctl(port_->handle(), FIONREAD, &waiting) == 0 && waiting > 0) return true;
+  }
+  // A closed port, or one whose device has gone, can bring nothing; sleep out the rest of the time
+  // instead of letting the caller spin.
   const qint64 left = static_cast<qint64>(timeoutMs) - elapsed.elapsed();
   if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
   return false;

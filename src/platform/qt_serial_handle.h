@@ -33,9 +33,13 @@ class QtSerialHandle : public SerialHandle {
   bool WaitReadable(uint32_t timeoutMs) override;
 
  private:
+  // Raises or drops a modem line (TIOCM_DTR, TIOCM_RTS).
+  bool SetModemLine(int line, bool raised);
+
   std::unique_ptr<QSerialPort> port_;
   std::string openPath_;
   int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
+  bool hasModemLines_ = true;  // false once the open port has refused a modem line
 };
 
 }  // namespace platform

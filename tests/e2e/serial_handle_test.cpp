@@ -67,6 +67,37 @@ TEST(QtSerialHandle, OpensAPseudoTerminalExclusivelyAndMovesBytesBothWays) {
   EXPECT_TRUE(second.Open(pty.SlavePath()));
 }
 
+// A frame as long as a chunk request's echo, both ways: a read takes what has arrived, up to its
+// size, in order; a write hands over all of a 256-byte request.
+TEST(QtSerialHandle, LongFramesMoveWholeAndInOrder) {
+  Pty pty;
+  platform::QtSerialHandle port;
+  ASSERT_TRUE(port.Open(pty.SlavePath()));
+  std::vector<uint8_t> frame(135);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + 1);
+  pty.Send(frame);
+  std::vector<uint8_t> got;
+  uint8_t buf[256];
+  while (got.size() < frame.size() && port.WaitReadable(1000)) {
+    const int n = port.Read(buf, static_cast<int>(frame.size() - got.size()));
+    ASSERT_GE(n, 0);
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(got, frame);
+  EXPECT_EQ(port.Read(buf, 256), 0);
+
+  std::vector<uint8_t> request(256);
+  for (size_t i = 0; i < request.size(); ++i) request[i] = static_cast<uint8_t>(255 - i);
+  EXPECT_EQ(port.Write(request.data(), 256), 256);
+  std::vector<uint8_t> sent;
+  while (sent.size() < request.size()) {
+    const std::vector<uint8_t> part = pty.Receive(1000);
+    if (part.empty()) break;
+    sent.insert(sent.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(sent, request);
+}
+
 // A wait on a port that cannot bring a byte still takes its time, so polling loops do not spin
 // while the device is unplugged or the port closed.
 TEST(QtSerialHandle, WaitingOnAClosedOrDeadPortTakesItsTime) {
