@@ -11,6 +11,8 @@
 // The device's processing times are 0 in every run, so they add nothing.
 //
 // Usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] [--keep DIR]
+//                      [--cli PATH] [--window PATH]
+// --cli and --window run another build of pic32boot-cli or bench_window_upload, for a comparison.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -306,7 +308,7 @@ bool RunCase(const Case& c, const Paths& paths) {
 void Usage() {
   std::fprintf(stderr,
                "usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] "
-               "[--keep DIR]\n");
+               "[--keep DIR] [--cli PATH] [--window PATH]\n");
 }
 
 }  // namespace
@@ -330,6 +332,10 @@ int main(int argc, char** argv) {
       window = false;
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (a == "--cli" && i + 1 < argc) {
+      paths.cli = argv[++i];
+    } else if (a == "--window" && i + 1 < argc) {
+      paths.window = argv[++i];
     } else {
       Usage();
       return 2;
