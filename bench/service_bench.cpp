@@ -8,14 +8,17 @@
 //   timed line (--wire-baud B): those 2 ms plus, for every exchange, the line time of the request
 //   and of the reply, 11 bit times a byte at B baud. The echo is the request heard back on the
 //   bus while it is sent, so the request's line time is counted once.
-// The device's processing times are 0 in every run, so they add nothing.
+// The device's processing times are 0 in every run, so they add nothing. The simulator runs at
+// real-time priority (SCHED_FIFO 10) where the bench may set it, as a real device has a processor
+// of its own; --sim-normal leaves it at normal priority.
 //
 // Usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] [--keep DIR]
-//                      [--cli PATH] [--window PATH]
+//                      [--cli PATH] [--window PATH] [--sim-normal]
 // --cli and --window run another build of pic32boot-cli or bench_window_upload, for a comparison.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -44,6 +47,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kPauseS = 0.002;   // before every request in line mode 2
 constexpr double kBitsPerByte = 11;  // start bit, 8 data bits, 2 stop bits
 constexpr int kSettingsPages = 127;
+constexpr int kSimulatorPriority = 10;  // SCHED_FIFO, when the bench may set it
 
 // A pipe's two descriptors, closed when it goes.
 struct Pipe {
@@ -151,10 +155,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& errPath
 // pic32boot-sim serving on a pty for one run; stopped with SIGTERM when it goes.
 class Simulator {
  public:
-  Simulator(const std::vector<std::string>& args, const std::string& errPath) {
+  Simulator(const std::vector<std::string>& args, const std::string& errPath, bool realTime) {
     pid_ = Spawn(args, out_.write, errPath);
     out_.CloseWrite();
     if (pid_ < 0) return;
+    if (realTime) {
+      // A real device has a processor of its own: the simulated one answers without waiting for
+      // the other programs on this machine (below the tool's own priority while it sends).
+      sched_param param{};
+      param.sched_priority = kSimulatorPriority;
+      realTime_ = ::sched_setscheduler(pid_, SCHED_FIFO, &param) == 0;
+    }
     // The first line is "pty: PATH".
     std::string line;
     char c;
@@ -172,10 +183,12 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   const std::string& Pty() const { return pty_; }
+  bool RealTime() const { return realTime_; }
 
  private:
   Pipe out_;
   pid_t pid_ = -1;
+  bool realTime_ = false;
   std::string pty_;
 };
 
@@ -229,6 +242,7 @@ struct Paths {
   std::string cli = PIC32BOOT_CLI_PATH;
   std::string window = PIC32BOOT_WINDOW_BENCH_PATH;
   std::string work;
+  bool simulatorRealTime = true;
 };
 
 struct Case {
@@ -257,12 +271,15 @@ bool RunCase(const Case& c, const Paths& paths) {
     simArgs.push_back(std::to_string(c.baud));
   }
   ToolRun run;
-  std::string note;
+  std::vector<std::string> notes;  // printed under the run's line
   {
-    Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err");
+    Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err", paths.simulatorRealTime);
     if (sim.Pty().empty()) {
       std::printf("%-40s the simulator did not start\n", c.name.c_str());
       return false;
+    }
+    if (paths.simulatorRealTime && !sim.RealTime()) {
+      notes.push_back("    (the simulator ran at normal priority)");
     }
     const std::string err = paths.work + "/" + tag + ".err";
     if (c.tool == "cli") {
@@ -285,7 +302,7 @@ bool RunCase(const Case& c, const Paths& paths) {
         char text[128];
         std::snprintf(text, sizeof text, "    the click alone: wall %.3f s, cpu %.3f s (%.1f %%)",
                       stepWall, stepCpu, 100 * stepCpu / stepWall);
-        note = text;
+        notes.push_back(text);
       }
     }
   }
@@ -300,7 +317,7 @@ bool RunCase(const Case& c, const Paths& paths) {
   std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %7.3f %6.1f %8.1f %8.0f\n", c.name.c_str(),
               line.c_str(), f.exchanges, run.wallS, f.floorS, run.wallS / f.floorS, run.cpuS,
               100 * run.cpuS / run.wallS, static_cast<double>(run.peakKb) / 1024, overUs);
-  if (!note.empty()) std::printf("%s\n", note.c_str());
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
   std::fflush(stdout);
   return true;
 }
@@ -308,7 +325,7 @@ bool RunCase(const Case& c, const Paths& paths) {
 void Usage() {
   std::fprintf(stderr,
                "usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] "
-               "[--keep DIR] [--cli PATH] [--window PATH]\n");
+               "[--keep DIR] [--cli PATH] [--window PATH] [--sim-normal]\n");
 }
 
 }  // namespace
@@ -332,6 +349,8 @@ int main(int argc, char** argv) {
       window = false;
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (a == "--sim-normal") {
+      paths.simulatorRealTime = false;
     } else if (a == "--cli" && i + 1 < argc) {
       paths.cli = argv[++i];
     } else if (a == "--window" && i + 1 < argc) {
@@ -376,8 +395,10 @@ int main(int argc, char** argv) {
   std::printf("pic32boot service steps against pic32boot-sim on a pty; host %s, %ld processors, "
               "load %.2f %.2f %.2f\n",
               host, ::sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
-  std::printf("image %u blocks (%u KiB); backup %d pages; the device's processing times 0\n",
-              blocks, blocks * 4, kSettingsPages);
+  std::printf("image %u blocks (%u KiB); backup %d pages; the device's processing times 0; the "
+              "simulator at %s priority\n",
+              blocks, blocks * 4, kSettingsPages,
+              paths.simulatorRealTime ? "real-time (SCHED_FIFO 10)" : "normal");
   std::printf("floor: 2 ms before every request, plus at B baud (request + reply bytes) x 11 / B "
               "per exchange; ratio = wall / floor; over = (wall - floor) per exchange\n\n");
   PrintHeader();

@@ -58,10 +58,13 @@ int main(int argc, char** argv) {
   sim::Device simulated(options.device);
   sim::PtyServerConfig config{options.linkPath, options.dumpDir, {}};
   if (log.is_open()) {
-    // Flushed line by line, so that a test can wait for a line to appear.
-    simulated.SetFrameLog([&log](const std::string& line) { log << line << std::endl; });
+    // Flushed by the check below after every write from the host, once what was due at once has
+    // gone to the pty: a test can wait for a line to appear, and the file write does not delay
+    // the echo and an immediate reply.
+    simulated.SetFrameLog([&log](const std::string& line) { log << line << '\n'; });
     // A log that can no longer be written would silently lose the session's record: stop then.
     config.check = [&log, &options](std::string& failure) {
+      log.flush();
       if (log) return true;
       failure = "cannot write log file " + options.logPath;
       return false;

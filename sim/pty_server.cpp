@@ -240,16 +240,20 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
   EmissionQueue pending;
   std::vector<uint8_t> due;
   std::string failure;  // why the server stopped on its own; empty after a stop signal
-  for (;;) {
-    uint64_t nowUs = clock.NowUs();
-    auto now = static_cast<uint32_t>(nowUs / 1000);
-    // Everything due goes out in one write.
+  // Writes everything due at `nowUs` in one write.
+  const auto writeDue = [&](uint64_t nowUs) {
+    const auto now = static_cast<uint32_t>(nowUs / 1000);
     due.clear();
     while (pending.FrontDue(now, static_cast<uint32_t>(nowUs % 1000))) {
       const Emission e = pending.Pop();
       due.insert(due.end(), e.bytes.begin(), e.bytes.end());
     }
     if (!due.empty() && !WriteToHost(*pty, due, error)) err << "pic32boot-sim: " << error << '\n';
+  };
+  for (;;) {
+    uint64_t nowUs = clock.NowUs();
+    auto now = static_cast<uint32_t>(nowUs / 1000);
+    writeDue(nowUs);
     const int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
     timespec timeout{};
     if (waitUs >= 0) {
@@ -280,6 +284,9 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
         pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now,
                                      static_cast<uint32_t>(nowUs % 1000)),
                     now);
+        // What is due at once (the echo, a reply without processing time) goes out before the
+        // check, which may flush the frame log to its file.
+        writeDue(nowUs);
         if (config.check && !config.check(failure)) break;
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {

@@ -16,8 +16,8 @@ namespace sim {
 struct PtyServerConfig {
   std::string linkPath;  // symlink to the slave, made at start and removed at exit; empty: none
   std::string dumpDir;   // stores written here at exit; empty: none
-  // Asked after the device has taken in the host's bytes (and so may have written its frame log),
-  // and once more at the end. When it returns false with `error`, the server stops as after a
+  // Asked after the device has taken in the host's bytes (and so may have written its frame log)
+  // and what was due at once has been written to the pty, and once more at the end. When it returns false with `error`, the server stops as after a
   // signal, still writes the dump, and ends with status 1 and the error. Empty: never asked.
   std::function<bool(std::string& error)> check;
 };
