@@ -31,6 +31,8 @@ struct RunOptions {
   bool trace = false;                 // --trace
   bool json = false;                  // --json
   bool quiet = false;                 // --quiet
+  // --trace-dir: the folder for the trace file of a failed run; empty: the backups' folder.
+  std::string traceDir;
 };
 
 // What a command runs with.

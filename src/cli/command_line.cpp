@@ -47,7 +47,9 @@ constexpr char kFooter[] =
 
 constexpr char kCommandFooter[] =
     "-p,--port PORT (a number 1..32, a device path or auto; repeatable), --wait SECONDS,\n"
-    "--trace, --json and --quiet may stand before or after the command.\n";
+    "--trace, --trace-dir DIR, --json and --quiet may stand before or after the command.\n";
+
+constexpr char kOfflineFooter[] = "--json and --quiet may stand before or after the command.\n";
 
 struct GlobalOptions {
   std::vector<std::string> ports;
@@ -55,6 +57,7 @@ struct GlobalOptions {
   bool trace = false;
   bool json = false;
   bool quiet = false;
+  std::string traceDir;
 };
 
 bool JsonAsked(int argc, const char* const* argv) {
@@ -154,6 +157,10 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
                "one JSON object per line on standard output: start, steps, progress, messages, "
                "result (and nothing else there)");
   app.add_flag("-q,--quiet", global.quiet, "print only errors on standard error");
+  app.add_option("--trace-dir", global.traceDir,
+                 "folder for the trace file a failed run leaves (the last frames on the wire); "
+                 "default: the folder of the backups")
+      ->type_name("DIR");
 
   const std::vector<std::unique_ptr<Command>> commands = MakeCommands();
   std::vector<CLI::App*> subcommands;
@@ -161,7 +168,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
     CLI::App* sub = command->Define(app);
     // Options the command does not know (--port, --json, ...) go to the program's own.
     sub->fallthrough();
-    if (command->NeedsPort()) sub->footer(kCommandFooter);
+    sub->footer(command->NeedsPort() ? kCommandFooter : kOfflineFooter);
     subcommands.push_back(sub);
   }
 
@@ -193,6 +200,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   options.trace = global.trace;
   options.json = global.json;
   options.quiet = global.quiet;
+  options.traceDir = global.traceDir;
   const ProgramPlace place = CurrentProgramPlace();
 
   std::vector<PortArgument> ports;

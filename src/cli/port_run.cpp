@@ -23,20 +23,26 @@ std::string PortText(const std::optional<PortArgument>& port) {
   return port->number ? "COM" + std::to_string(port->number) : port->path;
 }
 
-// "trace_2021_03_05_09_07_ttyACM0": the moment and the port's own name.
+// "trace_2021_03_05_09_07_ttyACM0", "..._pts_3": the moment and the port's name under /dev (or
+// the file name of a path elsewhere).
 std::string TraceStem(const std::optional<PortArgument>& port) {
   std::string name = PortText(port);
-  const size_t slash = name.rfind('/');
-  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.rfind("/dev/", 0) == 0) {
+    name = name.substr(5);
+  } else if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+    name = name.substr(slash + 1);
+  }
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
   }
   return "trace_" + boot::SettingsFileStem(boot::NowLocal()) + (name.empty() ? "" : "_" + name);
 }
 
-// Writes the frames kept to a new file beside the backups; says where, or why not.
+// Writes the frames kept to a new file in --trace-dir, else beside the backups; says where, or
+// why not.
 void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
-  const std::string folder = SettingsFolder(setup.place);
+  const std::string folder =
+      setup.options.traceDir.empty() ? SettingsFolder(setup.place) : setup.options.traceDir;
   const std::string header = "# pic32boot-cli " + setup.commandName + " " +
                              PortText(setup.port) + ": exit status " + std::to_string(status) +
                              "\n# ms since the start, attempt, H>D sent / echo / D>H received / "
@@ -98,6 +104,8 @@ RunResult RunOnce(const RunSetup& setup) {
   } catch (const std::exception& e) {
     ui.SayError(e.what());
   }
+  // What ended the run, before the trace file's message comes.
+  const std::string error = status == kExitDone ? std::string() : ui.LastError();
   if (status != kExitDone && status != kExitUsage && !trace.Empty()) {
     WriteTraceFile(setup, context, status);
   }
@@ -106,15 +114,12 @@ RunResult RunOnce(const RunSetup& setup) {
   result.status = status;
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.summary = status == kExitDone || ui.LastError().empty() ? context.summary
-                                                                 : ui.LastError();
+  result.summary = error.empty() ? context.summary : error;
   QJsonObject fields = context.result;
   fields.insert("status", status);
   fields.insert("outcome", OutcomeName(status));
   fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
-  if (status != kExitDone && !ui.LastError().empty()) {
-    fields.insert("error", QString::fromStdString(ui.LastError()));
-  }
+  if (!error.empty()) fields.insert("error", QString::fromStdString(error));
   json.Emit(Event("result", fields));
   return result;
 }

@@ -16,120 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli_process.h"
 #include "settings_file.h"
-#include "sim_process.h"
+#include "sim_fixture.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray Bytes(const std::vector<uint8_t>& bytes) {
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
-uint16_t Word(const QByteArray& bytes, int at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
-                                                                     << 8);
-}
-
-// The command byte of every request to the bootloader (address FC) in a frame log, in order.
-std::vector<int> SentCommands(const QString& log) {
-  std::vector<int> commands;
-  for (const QByteArray& line : ReadAll(log).split('\n')) {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() > 6 && parts[1] == "H>D" && parts[3] == "FC") {
-      commands.push_back(parts[6].toInt(nullptr, 16));
-    }
-  }
-  return commands;
-}
-
-constexpr int kIdentify = 1;
-constexpr int kLoadSettingsChunk = 4;
-constexpr int kFinishLoading = 6;
-constexpr int kStoreSettingsRegion = 7;
-constexpr int kPrepareSettingsRegion = 12;
-constexpr int kProgramBlock = 20;
-
-// The settings memory a simulator starts with (its factory settings), from a dump.
-QByteArray FactorySettings(const QString& folder) {
-  SimProcess sim({"--dump", folder});
-  EXPECT_EQ(sim.Stop(), 0);
-  return ReadAll(folder + "/settings.bin");
-}
-
-// Settings memory whose entries all differ from the factory's, with their checksums right.
-QByteArray ChangedSettings(QByteArray memory) {
-  const int count = static_cast<int>(Word(memory, 32));
-  for (int i = 1; i <= count; ++i) {
-    const int address = Word(memory, 32 + 4 * i);
-    const int length = Word(memory, 34 + 4 * i);
-    uint32_t sum = 0;
-    for (int j = address; j < address + length - 4; ++j) {
-      memory[j] = static_cast<char>(memory[j] ^ 0x5A);
-      sum += static_cast<uint8_t>(memory[j]);
-    }
-    for (int k = 0; k < 4; ++k) {
-      memory[address + length - 4 + k] = static_cast<char>(sum >> (8 * k));
-    }
-  }
-  return memory;
-}
-
-class CliAgainstSimulator : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-  QString Path(const QString& name) const { return dir_.filePath(name); }
-
-  // Starts the simulator with its frame log and dump in the test's folder.
-  void StartSim(const QStringList& extra) {
-    sim_ = std::make_unique<SimProcess>(
-        QStringList{"--log", Path("frames.log"), "--dump", Path("dump")} + extra);
-    pty_ = QString::fromStdString(sim_->PtyPath());
-    ASSERT_FALSE(pty_.isEmpty());
-  }
-  // Ends the simulator with SIGTERM, which writes its dump.
-  int StopSim() { return sim_->Stop(); }
-
-  // A .rom of `blocks` blocks made by the simulator (its type and version unless `extra` says).
-  QString MakeRom(const QString& name, int blocks, const QStringList& extra = {}) {
-    const QString path = Path(name);
-    EXPECT_EQ(QProcess::execute(
-                  PIC32BOOT_SIM_PATH,
-                  QStringList{"--make-rom", path, "--blocks", QString::number(blocks)} + extra),
-              0);
-    return path;
-  }
-
-  std::vector<int> Sent() const { return SentCommands(Path("frames.log")); }
-  QStringList BlockFiles() const {
-    return QDir(Path("dump")).entryList({"block_*.bin"}, QDir::Files, QDir::Name);
-  }
-  QByteArray DumpedSettings() const { return ReadAll(Path("dump/settings.bin")); }
-
-  // A copy of pic32boot-cli in a folder of its own, which then is its program folder.
-  QString CopyProgramInto(const QString& folder) {
-    EXPECT_TRUE(QDir().mkpath(Path(folder)));
-    const QString copy = Path(folder + "/pic32boot-cli");
-    EXPECT_TRUE(QFile::copy(PIC32BOOT_CLI_PATH, copy));
-    return copy;
-  }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<SimProcess> sim_;
-  QString pty_;
-};
 
 TEST_F(CliAgainstSimulator, UploadWritesEveryBlockAtItsAddressAndMarksTheSettingsForReset) {
   StartSim({"--power-delay", "0"});
@@ -222,7 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
                       UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
                       // No terminal to ask the confirmation on, and no --yes to answer it.
-                      UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"}));
+                      UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"},
+                      UsageCase{{"--port", "auto", "--port", "PTY", "upload", "ROM"},
+                                "cannot be given with other ports"},
+                      UsageCase{{"--port", "PTY", "--port", "PTY", "upload", "ROM"},
+                                "is given twice"},
+                      UsageCase{{"--port", "PTY", "--port", "/dev/null", "restore", "ROM"},
+                                "restore on several ports needs --yes"},
+                      UsageCase{{"--port", "PTY", "--wait", "-1", "upload", "ROM"}, "--wait"},
+                      UsageCase{{"inspect", "PTY"}, "inspect takes a .rom or a .brev file"},
+                      UsageCase{{"--port", "PTY", "load240", "ROM", "--type", "663"},
+                                "--clock is required"},
+                      UsageCase{{"--port", "PTY", "load241", "ROM", "--type", "65", "--variant",
+                                 "16"},
+                                "--variant"}));
 
 struct HelpCase {
   QStringList args;
@@ -235,7 +138,7 @@ TEST_P(CliHelp, IsPrintedOnStandardOutputWithStatus0) {
   CliProcess cli(GetParam().args);
   EXPECT_EQ(cli.WaitForExit(), 0);
   EXPECT_TRUE(cli.Out().contains(GetParam().usage)) << cli.Out().toStdString();
-  EXPECT_TRUE(cli.Out().contains("--port")) << cli.Out().toStdString();
+  EXPECT_TRUE(cli.Out().contains("--json")) << cli.Out().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{{"upload", "--help"}, "Usage: pic32boot-cli upload [OPTIONS] FILE"},
                       HelpCase{{"backup", "--help"}, "Usage: pic32boot-cli backup [OPTIONS]"},
                       HelpCase{{"--port", "1", "restore", "-h"},
-                               "Usage: pic32boot-cli restore [OPTIONS] FILE"}));
+                               "Usage: pic32boot-cli restore [OPTIONS] FILE"},
+                      HelpCase{{"info", "--help"}, "Usage: pic32boot-cli info [OPTIONS]"},
+                      HelpCase{{"ports", "--help"}, "Usage: pic32boot-cli ports [OPTIONS]"},
+                      HelpCase{{"inspect", "--help"}, "Usage: pic32boot-cli inspect [OPTIONS] FILE"},
+                      HelpCase{{"diff", "--help"}, "Usage: pic32boot-cli diff [OPTIONS] A B"},
+                      HelpCase{{"load240", "--help"}, "--clock HZ"},
+                      HelpCase{{"load241", "--help"}, "--variant V"}));
 
 TEST_F(CliAgainstSimulator, CtrlCWhileWaitingForTheBootloaderEndsAtOnceWithStatus130) {
   // The device's bootloader would answer only after 10 minutes.
@@ -285,10 +194,18 @@ TEST_F(CliAgainstSimulator, CtrlCDuringTheBlockWritesStopsBeforeTheNextBlockWith
       << cli.Err().toStdString();
   ASSERT_EQ(StopSim(), 0);
   const std::vector<int> sent = Sent();
-  EXPECT_LT(std::count(sent.begin(), sent.end(), kProgramBlock), 8);
+  const auto programmed = std::count(sent.begin(), sent.end(), kProgramBlock);
+  EXPECT_GE(programmed, 1);
+  EXPECT_LT(programmed, 8);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), kStoreSettingsRegion), 0);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), kFinishLoading), 0);
-  EXPECT_LT(BlockFiles().size(), 8);
+  // The block being programmed when Ctrl-C came was finished: every block begun is there whole.
+  const QStringList blocks = BlockFiles();
+  ASSERT_EQ(blocks.size(), programmed);
+  const QByteArray image = ReadAll(rom);
+  for (int i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(ReadAll(Path("dump/") + blocks[i]), image.mid(4096 * i, 4096)) << "block " << i;
+  }
   EXPECT_EQ(DumpedSettings().mid(16, 4), QByteArray(4, '\0'));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // pic32boot-cli run as a separate program for a test, in a session of its own: it has no
 // controlling terminal, so a question finds no terminal to be asked on, as in a script or a
-// service. Its standard input is closed.
+// service. Its standard input is closed. Unless the test names a --trace-dir, the trace files of
+// failed runs go to a temporary folder of the test program, not beside the program.
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <optional>
@@ -18,7 +20,9 @@ class CliProcess {
  public:
   explicit CliProcess(const QStringList& args, const QString& program = PIC32BOOT_CLI_PATH) {
     process_.setProgram(program);
-    process_.setArguments(args);
+    process_.setArguments(args.contains("--trace-dir")
+                              ? args
+                              : QStringList{"--trace-dir", TraceFolder()} + args);
     process_.setChildProcessModifier([] { ::setsid(); });
     // Messages and progress come on standard error: waiting for output waits for them.
     process_.setReadChannel(QProcess::StandardError);
@@ -67,6 +71,12 @@ class CliProcess {
   QString Err() {
     Collect();
     return err_;
+  }
+
+  // Where trace files go when the test names no folder.
+  static QString TraceFolder() {
+    static const QTemporaryDir folder;
+    return folder.path();
   }
 
  private:

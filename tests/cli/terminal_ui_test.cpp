@@ -5,35 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sstream>
 
+#include "captured.h"
 #include "terminal_question.h"
 
 namespace {
-
-// A message stream in memory.
-class Captured {
- public:
-  Captured() : file_(open_memstream(&buffer_, &size_)) {}
-  ~Captured() {
-    std::fclose(file_);
-    std::free(buffer_);
-  }
-  Captured(const Captured&) = delete;
-  Captured& operator=(const Captured&) = delete;
-
-  std::FILE* File() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* file_;
-};
 
 cli::TerminalUiSetup SetupOn(Captured& out, bool terminal) {
   cli::TerminalUiSetup setup;
@@ -129,6 +108,80 @@ TEST(TerminalUi, CancelIsTheInterruptAndItsButtonIsKnownUntilTheWindowGoes) {
     progress->SetCancelVisible(true);
   }
   EXPECT_FALSE(ui.CancelShown());
+}
+
+TEST(TerminalUi, QuietShowsOnlyErrorsAndWhatAnInterruptLeftUnfinished) {
+  Captured out;
+  cli::TerminalUiSetup setup = SetupOn(out, true);
+  setup.quiet = true;
+  cli::TerminalUi ui(setup);
+  DriveUploadProgress(ui);
+  ui.Say("Порт /dev/ttyACM0");
+  ui.ShowInformation("Загрузка окончена.");
+  ui.ShowError("RS232. Ошибка обмена.(0)");
+  ui.SayAfterInterrupt("Прервано.");
+  EXPECT_EQ(out.Text(), "RS232. Ошибка обмена.(0)\n\nПрервано.\n");
+  EXPECT_EQ(ui.LastError(), "Прервано.");
+}
+
+TEST(TerminalUi, JsonGivesOneObjectPerLineForEveryTextGaugeAndAnswer) {
+  Captured out;
+  Captured json;
+  cli::TerminalUiSetup setup = SetupOn(out, false);
+  setup.json = cli::JsonLog(json.File(), "/dev/ttyACM1");
+  setup.assumeYes = true;
+  cli::TerminalUi ui(setup);
+  DriveUploadProgress(ui);
+  ui.AskConfirmation("Вопрос?");
+  ui.ShowError("Сбой.");
+
+  std::vector<QJsonObject> lines;
+  std::istringstream text(json.Text());
+  for (std::string line; std::getline(text, line);) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+    ASSERT_TRUE(doc.isObject()) << line;
+    EXPECT_EQ(doc.object().value("port").toString(), "/dev/ttyACM1") << line;
+    lines.push_back(doc.object());
+  }
+  std::vector<std::string> summary;
+  for (const QJsonObject& o : lines) {
+    const std::string event = o.value("event").toString().toStdString();
+    if (event == "progress") {
+      summary.push_back("progress " + std::to_string(o.value("percent").toInt()));
+    } else if (event == "message") {
+      summary.push_back(o.value("level").toString().toStdString() + " " +
+                        o.value("text").toString().toStdString());
+    } else if (event == "question") {
+      summary.push_back("question " + o.value("answer").toString().toStdString());
+    } else {
+      summary.push_back(event + " " + o.value("text").toString().toStdString());
+    }
+  }
+  EXPECT_EQ(summary, (std::vector<std::string>{
+                         "step Переподключите питание МК", "step Загрузка прошивки...",
+                         "progress 0", "progress 12", "progress 100", "question yes",
+                         "error Сбой."}));
+}
+
+TEST(TerminalUi, WaitPassIsAskedOnlyWhileTheWindowWaitsForTheDevice) {
+  Captured out;
+  cli::TerminalUi ui(SetupOn(out, false));
+  int passes = 0;
+  ui.SetWaitPass([&passes] {
+    ++passes;
+    return true;
+  });
+  auto progress = ui.CreateProgress();
+  progress->SetCancelVisible(true);
+  progress->SetLabel("Переподключите питание МК");
+  EXPECT_TRUE(ui.InWaitPhase());
+  EXPECT_TRUE(progress->Cancelled());
+  progress->SetLabel("Определение версии МК...");
+  EXPECT_FALSE(ui.InWaitPhase());
+  EXPECT_FALSE(progress->Cancelled());
+  EXPECT_EQ(passes, 1);
 }
 
 TEST(TerminalUi, AssumedYesAnswersWithoutAskingAndSaysSo) {

@@ -1,0 +1,81 @@
+// --port auto with a USB lookup of the test's own: none, one or two ports with the device's id,
+// and a device that comes back under another path during the wait for the bootloader. The command
+// line runs in this process against pic32boot-sim on a pseudo-terminal.
+
+#include <QFileInfo>
+
+#include "captured.h"
+#include "command_line.h"
+#include "fake_usb.h"
+#include "sim_fixture.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(const QStringList& args, const platform::UsbSerialLookup& usb) {
+  std::vector<QByteArray> storage{"pic32boot-cli"};
+  for (const QString& a : args) storage.push_back(a.toUtf8());
+  std::vector<const char*> argv;
+  for (const QByteArray& a : storage) argv.push_back(a.constData());
+  Captured out;
+  Captured err;
+  const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(),
+                                         cli::CliEnvironment{out.File(), err.File(), &usb});
+  return {status, out.Text(), err.Text()};
+}
+
+TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
+  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
+  const CliRun run = RunCli({"--port", "auto", "info"}, usb);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "pic32boot-cli: --port auto: no serial port with the device's USB id 04D8:000A; "
+            "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)\n"
+            "Run 'pic32boot-cli --help' for more information.\n");
+}
+
+TEST(CliAutoPort, TwoDevicePortsAreWrongUsageNamingBoth) {
+  FakeUsbLookup usb({{DevicePort("/dev/ttyACM0", "11"), DevicePort("/dev/ttyACM1", "22")}});
+  const CliRun run = RunCli({"--port", "auto", "--json", "info"}, usb);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("2 ports with the device's USB id 04D8:000A: /dev/ttyACM0 (04D8:000A, "
+                         "serial 11, PIC32), /dev/ttyACM1 (04D8:000A, serial 22, PIC32)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("\"status\":2"), std::string::npos) << run.out;
+}
+
+TEST_F(CliAgainstSimulator, AutoTakesTheSingleDevicePort) {
+  StartSim({"--power-delay", "0"});
+  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort(pty_.toStdString())}});
+  const CliRun run = RunCli({"--port", "auto", "info"}, usb);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("Порт " + pty_.toStdString() + "\n", 0), 0u) << run.err;
+  EXPECT_NE(run.out.find("DeviceType: 7\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
+  StartSim({"--power-delay", "0"});
+  const std::string gone = Path("ttyACM0").toStdString();
+  // At the start the device is listed where it was before its power was cut; on the first pass
+  // of the wait it is back as the simulator's pty, with the same serial number.
+  FakeUsbLookup usb({{DevicePort(gone, "77")}, {DevicePort(pty_.toStdString(), "77")}});
+  const CliRun run = RunCli({"--port", "auto", "upload", MakeRom("firmware.rom", 1)}, usb);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Порт " + gone + " пока не найден — ожидаю подключения МК.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_GE(usb.Calls(), 2u);
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Gang mode's board of ports and its exit status, and the frame trace's lines.
+
+#include "gang.h"
+
+#include <gtest/gtest.h>
+
+#include "captured.h"
+#include "trace.h"
+
+namespace {
+
+TEST(GangBoard, ElsewhereEachPortsLinesArePrefixedWithThePort) {
+  Captured out;
+  cli::GangBoard board({out.File(), false, 80, false}, {"/dev/pts/1", "/dev/pts/2"});
+  board.ConsoleOf(0).Line("Загрузка прошивки...", cli::TextKind::kStep);
+  board.ConsoleOf(1).Line("Переподключите питание МК", cli::TextKind::kStep);
+  board.ConsoleOf(0).Gauge(50);
+  board.ConsoleOf(1).LineAfterInterrupt("Прервано.");
+  EXPECT_EQ(out.Text(),
+            "/dev/pts/1: Загрузка прошивки...\n"
+            "/dev/pts/2: Переподключите питание МК\n"
+            "/dev/pts/1: 50%\n"
+            "/dev/pts/2: Прервано.\n");
+}
+
+TEST(GangBoard, QuietLeavesOnlyErrors) {
+  Captured out;
+  cli::GangBoard board({out.File(), true, 80, true}, {"A", "B"});
+  board.ConsoleOf(0).Line("Загрузка прошивки...", cli::TextKind::kStep);
+  board.ConsoleOf(0).Gauge(50);
+  board.ConsoleOf(1).Line("Сбой.", cli::TextKind::kError);
+  EXPECT_EQ(out.Text(), "B: Сбой.\n");
+}
+
+TEST(GangBoard, OnATerminalOneLinePerPortIsRedrawnInPlace) {
+  Captured out;
+  cli::GangBoard board({out.File(), true, 80, false}, {"A", "BB"});
+  board.ConsoleOf(0).Line("Загрузка...", cli::TextKind::kStep);
+  board.ConsoleOf(1).Gauge(100);
+  EXPECT_EQ(out.Text(),
+            "\r\x1b[2KA   Загрузка...\n"
+            "\r\x1b[2KBB  \n"
+            "\x1b[2A"
+            "\r\x1b[2KA   Загрузка...\n"
+            "\r\x1b[2KBB  [####################] 100%  \n");
+}
+
+struct StatusCase {
+  std::vector<int> statuses;
+  int worst;
+};
+
+class GangStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(GangStatus, IsZeroOnlyWhenEveryPortSucceededElseTheHighest) {
+  EXPECT_EQ(cli::WorstStatus(GetParam().statuses), GetParam().worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GangStatus,
+                         ::testing::Values(StatusCase{{0, 0, 0, 0}, 0}, StatusCase{{0, 1, 0}, 1},
+                                           StatusCase{{3, 1, 0}, 3}, StatusCase{{1, 130, 3}, 130}));
+
+TEST(FrameTrace, KeepsTheLastLinesWithAttemptAndDirection) {
+  cli::FrameTrace trace(nullptr, "");
+  const uint8_t frame[] = {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
+  for (size_t i = 0; i < cli::FrameTrace::kKeptLines; ++i) trace.Sent(frame, 6, 1);
+  trace.Echo(frame, 6, 2);
+  trace.Failed("RS232. Нет связи.", 3);
+  const std::string text = trace.Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+            static_cast<long>(cli::FrameTrace::kKeptLines));
+  EXPECT_NE(text.find(" #1 H>D 06 FC 01 00 01 FC\n"), std::string::npos);
+  EXPECT_NE(text.find(" #2 echo 06 FC 01 00 01 FC\n"), std::string::npos);
+  const std::string last = " #3 --- RS232. Нет связи.\n";
+  ASSERT_GT(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST(FrameTrace, WritesEachLineAtOnceWithThePrefixWhenLive) {
+  Captured live;
+  cli::FrameTrace trace(live.File(), "/dev/pts/1: ");
+  const uint8_t frame[] = {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
+  trace.Received(frame, 6, 1);
+  const std::string text = live.Text();
+  EXPECT_EQ(text.rfind("/dev/pts/1: ", 0), 0u) << text;
+  EXPECT_NE(text.find(" #1 D>H 06 FC 01 00 01 FC\n"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Finding ports: the device by its USB id (--port auto) and again after a power cycle, the list of
+// `ports`, the programs that hold a port, and what a missing permission says.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "device_finder.h"
+#include "device_step.h"
+#include "fake_usb.h"
+#include "port_argument.h"
+#include "port_holders.h"
+#include "port_list.h"
+
+namespace {
+
+using Ports = std::vector<platform::UsbSerialPort>;
+
+TEST(PortArgument, AutoStandsForTheDevicesUsbPort) {
+  const cli::PortArgument port = cli::ParsePortArgument("auto");
+  EXPECT_TRUE(port.automatic);
+  EXPECT_EQ(port.number, 0);
+  EXPECT_FALSE(cli::ParsePortArgument("/dev/ttyACM0").automatic);
+}
+
+struct AutoCase {
+  const char* name;
+  Ports ports;
+  const char* found;  // the path found, or "" when the search fails
+  const char* says;   // part of the usage error
+};
+
+class DeviceFinderAtStart : public ::testing::TestWithParam<AutoCase> {};
+
+TEST_P(DeviceFinderAtStart, TakesTheSinglePortWithTheDevicesIdElseListsWhatItFound) {
+  FakeUsbLookup usb({GetParam().ports});
+  cli::DeviceFinder finder(usb);
+  if (*GetParam().found) {
+    EXPECT_EQ(finder.FindSingle().path, GetParam().found);
+    EXPECT_EQ(finder.Path(), GetParam().found);
+    return;
+  }
+  try {
+    finder.FindSingle();
+    FAIL() << "no usage error";
+  } catch (const cli::UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceFinderAtStart,
+    ::testing::Values(
+        AutoCase{"None", {}, "", "no serial port with the device's USB id 04D8:000A; no serial"},
+        AutoCase{"OnlyOthers",
+                 {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")},
+                 "",
+                 "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)"},
+        AutoCase{"One",
+                 {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort("/dev/ttyACM3", "77")},
+                 "/dev/ttyACM3",
+                 ""},
+        AutoCase{"Two",
+                 {DevicePort("/dev/ttyACM0", "11"), DevicePort("/dev/ttyACM1", "22")},
+                 "",
+                 "2 ports with the device's USB id 04D8:000A: /dev/ttyACM0 (04D8:000A, serial 11, "
+                 "PIC32), /dev/ttyACM1 (04D8:000A, serial 22, PIC32); name one with --port"}),
+    [](const ::testing::TestParamInfo<AutoCase>& info) { return info.param.name; });
+
+TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {
+  FakeUsbLookup usb({
+      {DevicePort("/dev/ttyACM0", "11")},  // at the start
+      {},                                  // powered off
+      {DevicePort("/dev/ttyACM0", "11")},  // back where it was
+      // Back under another number, while another device (another serial number) took the old one.
+      {DevicePort("/dev/ttyACM0", "99"), DevicePort("/dev/ttyACM1", "11")},
+  });
+  cli::DeviceFinder finder(usb);
+  ASSERT_EQ(finder.FindSingle().path, "/dev/ttyACM0");
+  EXPECT_EQ(finder.Moved(), std::nullopt);
+  EXPECT_EQ(finder.Moved(), std::nullopt);
+  EXPECT_EQ(finder.Moved(), "/dev/ttyACM1");
+  EXPECT_EQ(finder.Moved(), std::nullopt);
+  EXPECT_EQ(finder.Path(), "/dev/ttyACM1");
+}
+
+TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
+  FakeUsbLookup usb({{DevicePort("/dev/ttyACM0")},
+                     {DevicePort("/dev/ttyACM1"), DevicePort("/dev/ttyACM2")},
+                     {DevicePort("/dev/ttyACM2")}});
+  cli::DeviceFinder finder(usb);
+  ASSERT_EQ(finder.FindSingle().path, "/dev/ttyACM0");
+  EXPECT_EQ(finder.Moved(), std::nullopt);
+  EXPECT_EQ(finder.Moved(), "/dev/ttyACM2");
+}
+
+TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
+  platform::PortTable table;
+  table.Bind(3, "/dev/serial/by-id/usb-device");
+  FakeUsbLookup usb({{DevicePort("/dev/serial/by-id/usb-device", "11"),
+                      UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
+                      UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
+  const auto exists = [](const std::string& path) {
+    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" ||
+           path == "/dev/ttyS0";
+  };
+  const std::vector<cli::PortRow> rows = cli::ListPorts(table, usb, exists);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].number, 3);
+  EXPECT_TRUE(rows[0].device);
+  EXPECT_EQ(rows[0].usb->serialNumber, "11");
+  EXPECT_EQ(rows[1].number, 9);
+  EXPECT_EQ(rows[1].path, "/dev/ttyUSB0");
+  EXPECT_FALSE(rows[1].device);
+  ASSERT_TRUE(rows[1].usb);
+  EXPECT_EQ(rows[1].usb->vendorId, 0x0403);
+  EXPECT_EQ(rows[2].number, 17);
+  EXPECT_FALSE(rows[2].usb);
+  // A USB serial port that no number stands for comes last, without a number.
+  EXPECT_EQ(rows[3].number, 0);
+  EXPECT_EQ(rows[3].path, "/dev/ttyACM9");
+}
+
+// A folder standing for /proc with one process, and a file standing for the device node.
+class FakeProc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    node_ = dir_.filePath("ttyACM0").toStdString();
+    QFile node(QString::fromStdString(node_));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("proc/4242/fd")));
+    QFile comm(dir_.filePath("proc/4242/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
+    comm.write("minicom\n");
+  }
+  std::string Proc() const { return dir_.filePath("proc").toStdString(); }
+  void WriteLocks(const std::string& text) {
+    QFile locks(dir_.filePath("proc/locks"));
+    ASSERT_TRUE(locks.open(QIODevice::WriteOnly));
+    locks.write(text.c_str());
+  }
+  std::string NodeId() const {
+    struct stat st {};
+    EXPECT_EQ(::stat(node_.c_str(), &st), 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return text;
+  }
+
+  QTemporaryDir dir_;
+  std::string node_;
+};
+
+TEST_F(FakeProc, TheHolderOfALockOnTheNodeIsNamed) {
+  WriteLocks("1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
+             "2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
+  const std::vector<cli::PortHolder> holders = cli::PortHolders(node_, Proc());
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_EQ(cli::HoldersText(holders), "minicom (pid 4242)");
+}
+
+TEST_F(FakeProc, WithoutALockAProcessWithTheNodeOpenIsNamed) {
+  WriteLocks("");
+  ASSERT_EQ(::symlink(node_.c_str(), (Proc() + "/4242/fd/3").c_str()), 0);
+  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())), "minicom (pid 4242)");
+}
+
+TEST_F(FakeProc, NobodyVisibleGivesNoHolder) {
+  WriteLocks("1: FLOCK  ADVISORY  WRITE 4242 00:00:1 0 EOF\n");
+  EXPECT_TRUE(cli::PortHolders(node_, Proc()).empty());
+}
+
+struct AccessCase {
+  int error;
+  size_t lines;
+};
+
+class NoAccess : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(NoAccess, NamesThePortAndForAMissingPermissionTheFix) {
+  const std::vector<std::string> lines = cli::NoAccessText("/dev/ttyACM0", GetParam().error);
+  ASSERT_EQ(lines.size(), GetParam().lines);
+  EXPECT_EQ(lines[0], "Нет доступа к порту /dev/ttyACM0 (" +
+                          std::string(std::strerror(GetParam().error)) + ").");
+  if (lines.size() > 1) {
+    EXPECT_EQ(lines[1],
+              "Пользователь должен входить в группу dialout (sudo usermod -aG dialout $USER, "
+              "затем войти заново), или доступ к МК даёт правило udev "
+              "/etc/udev/rules.d/70-pic32boot.rules (см. README).");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoAccess,
+                         ::testing::Values(AccessCase{EACCES, 2}, AccessCase{EPERM, 2},
+                                           AccessCase{EROFS, 1}));
+
+}  // namespace
