@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bootloader.h"
 #include "file_util.h"
@@ -42,10 +43,18 @@ TEST(RomFile, FirmwareIsRepeatableAndDiffersByBlockAndSeed) {
 }
 
 TEST(RomFile, UnwritableFolderFailsWithReasonAndLeavesNoFile) {
+  // A "folder" that is a plain file can hold nothing, whoever runs the test.
+  simtest::TempDir dir;
+  const std::string notAFolder = dir.File("plain");
+  std::ofstream(notAFolder) << "x";
+  const std::string path = notAFolder + "/fw.rom";
   std::string error;
-  EXPECT_FALSE(sim::WriteRomFile("/nonexistent/fw.rom", 7, 0x8102, 1, 0, 1, &error));
-  EXPECT_NE(error.find("/nonexistent/fw.rom"), std::string::npos) << error;
-  EXPECT_FALSE(std::filesystem::exists("/nonexistent/fw.rom"));
+  EXPECT_FALSE(sim::WriteRomFile(path, 7, 0x8102, 1, 0, 1, &error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  // No temporary file left behind beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 struct AddressCase {
