@@ -198,7 +198,11 @@ struct LogFigures {
   long replies = 0;      // replies it sent (D>H lines)
   long lineBytes = 0;    // bytes of all requests and replies
   double floorS = 0;     // see the top of the file
-  double spanS = 0;      // from the first request to the last reply, on the device's clock
+  // From the moment the first request reached the device to the moment the last reply reached
+  // the host, on the device's clock (whole milliseconds), and the floor of that span: the floor
+  // less the first request's pause and line time.
+  double sessionS = 0;
+  double sessionFloorS = 0;
 };
 
 size_t HexByteCount(const std::string& text) {
@@ -215,6 +219,7 @@ LogFigures ReadLog(const std::string& path, uint32_t baud) {
   std::string line;
   long firstMs = -1;
   long lastMs = -1;
+  long firstRequestBytes = 0;
   while (std::getline(in, line)) {
     const size_t space = line.find(' ');
     if (space == std::string::npos || line.size() < space + 5) continue;
@@ -224,7 +229,10 @@ LogFigures ReadLog(const std::string& path, uint32_t baud) {
     if (tag == "H>D") {
       ++f.exchanges;
       f.lineBytes += static_cast<long>(HexByteCount(bytes));
-      if (firstMs < 0) firstMs = ms;
+      if (firstMs < 0) {
+        firstMs = ms;
+        firstRequestBytes = static_cast<long>(HexByteCount(bytes));
+      }
     } else if (tag == "D>H") {
       ++f.replies;
       f.lineBytes += static_cast<long>(HexByteCount(bytes));
@@ -233,7 +241,11 @@ LogFigures ReadLog(const std::string& path, uint32_t baud) {
   }
   f.floorS = static_cast<double>(f.exchanges) * kPauseS;
   if (baud != 0) f.floorS += static_cast<double>(f.lineBytes) * kBitsPerByte / baud;
-  if (firstMs >= 0 && lastMs >= firstMs) f.spanS = static_cast<double>(lastMs - firstMs) / 1000;
+  if (firstMs >= 0 && lastMs >= firstMs) {
+    f.sessionS = static_cast<double>(lastMs - firstMs) / 1000;
+    f.sessionFloorS = f.floorS - kPauseS;
+    if (baud != 0) f.sessionFloorS -= static_cast<double>(firstRequestBytes) * kBitsPerByte / baud;
+  }
   return f;
 }
 
@@ -254,8 +266,9 @@ struct Case {
 };
 
 void PrintHeader() {
-  std::printf("%-40s %-7s %9s %8s %8s %6s %7s %6s %8s %8s\n", "run", "line", "exchanges", "wall s",
-              "floor s", "ratio", "cpu s", "cpu %", "peak MiB", "over us");
+  std::printf("%-40s %-7s %9s %8s %8s %6s %8s %6s %7s %6s %8s %7s\n", "run", "line", "exchanges",
+              "wall s", "floor s", "ratio", "sess. s", "ratio", "cpu s", "cpu %", "peak MiB",
+              "over us");
 }
 
 bool RunCase(const Case& c, const Paths& paths) {
@@ -313,9 +326,12 @@ bool RunCase(const Case& c, const Paths& paths) {
                 run.status, paths.work.c_str());
     return false;
   }
-  const double overUs = f.exchanges > 0 ? (run.wallS - f.floorS) * 1e6 / f.exchanges : 0;
-  std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %7.3f %6.1f %8.1f %8.0f\n", c.name.c_str(),
-              line.c_str(), f.exchanges, run.wallS, f.floorS, run.wallS / f.floorS, run.cpuS,
+  const double overUs =
+      f.exchanges > 1 ? (f.sessionS - f.sessionFloorS) * 1e6 / static_cast<double>(f.exchanges - 1)
+                      : 0;
+  std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %8.3f %6.3f %7.3f %6.1f %8.1f %7.0f\n",
+              c.name.c_str(), line.c_str(), f.exchanges, run.wallS, f.floorS,
+              run.wallS / f.floorS, f.sessionS, f.sessionS / f.sessionFloorS, run.cpuS,
               100 * run.cpuS / run.wallS, static_cast<double>(run.peakKb) / 1024, overUs);
   for (const std::string& note : notes) std::printf("%s\n", note.c_str());
   std::fflush(stdout);
@@ -399,8 +415,15 @@ int main(int argc, char** argv) {
               "simulator at %s priority\n",
               blocks, blocks * 4, kSettingsPages,
               paths.simulatorRealTime ? "real-time (SCHED_FIFO 10)" : "normal");
-  std::printf("floor: 2 ms before every request, plus at B baud (request + reply bytes) x 11 / B "
-              "per exchange; ratio = wall / floor; over = (wall - floor) per exchange\n\n");
+  std::printf(
+      "floor: 2 ms before every request, plus at B baud (request + reply bytes) x 11 / B per "
+      "exchange\n"
+      "wall, cpu, peak: the tool's whole process (start-up, file and port handling included); "
+      "ratio = wall / floor\n"
+      "sess.: from the first request at the device to the last reply at the host (frame log, "
+      "whole ms), its ratio to\n"
+      "       the floor less the first request's pause and line time; over = the session's time "
+      "above its floor per exchange\n\n");
   PrintHeader();
 
   const std::string up = "upload " + std::to_string(blocks) + " blocks, ";
