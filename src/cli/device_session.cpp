@@ -1,8 +1,12 @@
 #include "device_session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 
 #include "cli_texts.h"
+#include "device_step.h"
 #include "thread_ui.h"
 
 namespace cli {
@@ -83,6 +87,14 @@ bool DeviceSession::WaitPass() {
     }
   }
   if (reopenInWait_ && !link_->PortOpen) link_->SetActive(true);
+  // A device that comes back may come back with a node this user may not open (no udev rule):
+  // said once, while the wait goes on (udev may still be setting its group).
+  const std::string path = ports_.PathOf(portNumber_);
+  if (!link_->PortOpen && !accessSaid_ && ::access(path.c_str(), F_OK) == 0 &&
+      ::access(path.c_str(), R_OK | W_OK) != 0) {
+    accessSaid_ = true;
+    for (const std::string& line : NoAccessText(path, errno)) context_.ui.SayError(line);
+  }
   if (deadline_ && platform::TickAfter(steady_.TickMs(), *deadline_)) {
     expired_ = true;
     return true;

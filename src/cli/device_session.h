@@ -52,6 +52,7 @@ class DeviceSession {
   std::optional<DeviceFinder> finder_;
   std::optional<uint32_t> deadline_;
   bool expired_ = false;
+  bool accessSaid_ = false;
   std::unique_ptr<TracingLink> link_;
   bool portWasFree_ = false;
 };
