@@ -58,7 +58,10 @@ void OpenHolders(const struct stat& node, const std::string& procRoot,
   if (!proc) return;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;  // not a process
+    }
     const std::string fdFolder = procRoot + "/" + name + "/fd";
     DIR* fds = ::opendir(fdFolder.c_str());
     if (!fds) continue;  // another user's process

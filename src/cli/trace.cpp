@@ -27,6 +27,18 @@ int FrameLength(const uint8_t* frame) {
   return frame[0] == 0 ? dl::TDLBaseInterface::kBufferBytes : frame[0];
 }
 
+// Raises a flag for the lifetime of this object, and lowers it on every way out.
+class RaisedFlag {
+ public:
+  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RaisedFlag() { flag_ = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 uint64_t MsSinceStart() {
@@ -95,11 +107,8 @@ void TracingLink::Exchange() {
 
 void TracingLink::SendFrame() {
   trace_.Sent(TxBuffer(), FrameLength(TxBuffer()), attempt_);
-  struct Sending {
-    bool& flag;
-    explicit Sending(bool& f) : flag(f) { flag = true; }
-    ~Sending() { flag = false; }
-  } sending(inSend_);
+  // A frame received while the request is sent is its echo.
+  const RaisedFlag sending(inSend_);
   dl::TDL_RS::SendFrame();
 }
 
