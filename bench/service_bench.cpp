@@ -12,9 +12,14 @@
 // real-time priority (SCHED_FIFO 10) where the bench may set it, as a real device has a processor
 // of its own; --sim-normal leaves it at normal priority.
 //
-// Usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] [--keep DIR]
-//                      [--cli PATH] [--window PATH] [--sim-normal]
-// --cli and --window run another build of pic32boot-cli or bench_window_upload, for a comparison.
+// Usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] [--skip-window]
+//                      [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] [--sim-normal]
+// --blocks: the image's size (default 128 blocks, 512 KiB); --baud: the timed line's speed
+// (default 19200); --repeat: runs of each case against the instant device, the median shown
+// (default 3; the timed line's cases run once); --skip-wire, --skip-window: leave those cases
+// out; --window-wire: the window's upload on the timed line too; --keep: keep the frame logs and
+// outputs there; --cli and --window: run another build of pic32boot-cli or bench_window_upload,
+// for a comparison.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -271,9 +277,18 @@ void PrintHeader() {
               "over us");
 }
 
-bool RunCase(const Case& c, const Paths& paths) {
+// One run of a case: the tool's figures, the frame log's, and lines to print under the row.
+struct Measured {
+  ToolRun run;
+  LogFigures log;
+  std::vector<std::string> notes;
+  bool ok = false;
+};
+
+Measured MeasureOnce(const Case& c, const Paths& paths, int index) {
+  Measured m;
   const std::string tag = c.tool + "-" + c.command + "-" + std::to_string(c.version) + "-" +
-                          std::to_string(c.baud);
+                          std::to_string(c.baud) + "-" + std::to_string(index);
   const std::string log = paths.work + "/" + tag + ".frames";
   const std::string rom = paths.work + "/fw-" + std::to_string(c.version) + ".rom";
   std::vector<std::string> simArgs{paths.sim,     "--power-delay", "0",   "--reply-delay",
@@ -283,16 +298,14 @@ bool RunCase(const Case& c, const Paths& paths) {
     simArgs.push_back("--wire-baud");
     simArgs.push_back(std::to_string(c.baud));
   }
-  ToolRun run;
-  std::vector<std::string> notes;  // printed under the run's line
   {
     Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err", paths.simulatorRealTime);
     if (sim.Pty().empty()) {
-      std::printf("%-40s the simulator did not start\n", c.name.c_str());
-      return false;
+      m.notes.push_back("    the simulator did not start");
+      return m;
     }
     if (paths.simulatorRealTime && !sim.RealTime()) {
-      notes.push_back("    (the simulator ran at normal priority)");
+      m.notes.push_back("    (the simulator ran at normal priority)");
     }
     const std::string err = paths.work + "/" + tag + ".err";
     if (c.tool == "cli") {
@@ -305,43 +318,75 @@ bool RunCase(const Case& c, const Paths& paths) {
         args.push_back("--dir");
         args.push_back(dir);
       }
-      run = RunTool(args, err);
+      m.run = RunTool(args, err);
     } else {
-      run = RunTool({paths.window, sim.Pty(), rom, paths.work + "/" + tag + ".app"}, err,
-                    {"QT_QPA_PLATFORM=offscreen"});
+      m.run = RunTool({paths.window, sim.Pty(), rom, paths.work + "/" + tag + ".app"}, err,
+                      {"QT_QPA_PLATFORM=offscreen"});
       // The window's own figures for the step alone, from the click to its end.
       double stepWall = 0, stepCpu = 0;
-      if (std::sscanf(run.out.c_str(), "step %lf %lf", &stepWall, &stepCpu) == 2) {
+      if (std::sscanf(m.run.out.c_str(), "step %lf %lf", &stepWall, &stepCpu) == 2) {
         char text[128];
         std::snprintf(text, sizeof text, "    the click alone: wall %.3f s, cpu %.3f s (%.1f %%)",
                       stepWall, stepCpu, 100 * stepCpu / stepWall);
-        notes.push_back(text);
+        m.notes.push_back(text);
       }
     }
   }
-  const LogFigures f = ReadLog(log, c.baud);
+  m.log = ReadLog(log, c.baud);
+  m.ok = m.run.status == 0;
+  if (!m.ok) {
+    m.notes.push_back("    failed: exit status " + std::to_string(m.run.status) + " (see " +
+                      paths.work + ")");
+  }
+  return m;
+}
+
+// Runs the case `repeat` times and prints the run of median wall time.
+bool RunCase(const Case& c, const Paths& paths, int repeat) {
+  std::vector<Measured> runs;
+  for (int i = 0; i < repeat; ++i) {
+    runs.push_back(MeasureOnce(c, paths, i));
+    if (!runs.back().ok) break;
+  }
   const std::string line = c.baud == 0 ? "instant" : std::to_string(c.baud);
-  if (run.status != 0) {
-    std::printf("%-40s %-7s failed: exit status %d (see %s)\n", c.name.c_str(), line.c_str(),
-                run.status, paths.work.c_str());
+  if (!runs.back().ok) {
+    std::printf("%-40s %-7s\n", c.name.c_str(), line.c_str());
+    for (const std::string& note : runs.back().notes) std::printf("%s\n", note.c_str());
     return false;
   }
+  std::vector<const Measured*> order;
+  for (const Measured& m : runs) order.push_back(&m);
+  std::sort(order.begin(), order.end(),
+            [](const Measured* a, const Measured* b) { return a->run.wallS < b->run.wallS; });
+  const Measured& m = *order[order.size() / 2];
+  const LogFigures& f = m.log;
   const double overUs =
       f.exchanges > 1 ? (f.sessionS - f.sessionFloorS) * 1e6 / static_cast<double>(f.exchanges - 1)
                       : 0;
   std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %8.3f %6.3f %7.3f %6.1f %8.1f %7.0f\n",
-              c.name.c_str(), line.c_str(), f.exchanges, run.wallS, f.floorS,
-              run.wallS / f.floorS, f.sessionS, f.sessionS / f.sessionFloorS, run.cpuS,
-              100 * run.cpuS / run.wallS, static_cast<double>(run.peakKb) / 1024, overUs);
-  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+              c.name.c_str(), line.c_str(), f.exchanges, m.run.wallS, f.floorS,
+              m.run.wallS / f.floorS, f.sessionS, f.sessionS / f.sessionFloorS, m.run.cpuS,
+              100 * m.run.cpuS / m.run.wallS, static_cast<double>(m.run.peakKb) / 1024, overUs);
+  for (const std::string& note : m.notes) std::printf("%s\n", note.c_str());
+  if (runs.size() > 1) {
+    std::string text = "    " + std::to_string(runs.size()) + " runs, the median shown; ratios";
+    for (const Measured& r : runs) {
+      char one[32];
+      std::snprintf(one, sizeof one, " %.3f/%.3f", r.run.wallS / r.log.floorS,
+                    r.log.sessionS / r.log.sessionFloorS);
+      text += one;
+    }
+    std::printf("%s\n", text.c_str());
+  }
   std::fflush(stdout);
   return true;
 }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: bench_service [--blocks N] [--baud B] [--skip-wire] [--skip-window] "
-               "[--keep DIR] [--cli PATH] [--window PATH] [--sim-normal]\n");
+               "usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] "
+               "[--skip-window] [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] "
+               "[--sim-normal]\n");
 }
 
 }  // namespace
@@ -351,6 +396,8 @@ int main(int argc, char** argv) {
   uint32_t baud = 19200;
   bool wire = true;
   bool window = true;
+  bool windowWire = false;
+  int repeat = 3;
   Paths paths;
   std::string keep;
   for (int i = 1; i < argc; ++i) {
@@ -363,6 +410,10 @@ int main(int argc, char** argv) {
       wire = false;
     } else if (a == "--skip-window") {
       window = false;
+    } else if (a == "--window-wire") {
+      windowWire = true;
+    } else if (a == "--repeat" && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
     } else if (a == "--sim-normal") {
@@ -376,8 +427,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (blocks == 0 || blocks > 128 || baud == 0) {
-    std::fprintf(stderr, "bench_service: --blocks takes 1 to 128, --baud a speed\n");
+  if (blocks == 0 || blocks > 128 || baud == 0 || repeat < 1 || repeat > 99) {
+    std::fprintf(stderr,
+                 "bench_service: --blocks takes 1 to 128, --baud a speed, --repeat 1 to 99\n");
     return 2;
   }
   if (keep.empty()) {
@@ -434,10 +486,16 @@ int main(int argc, char** argv) {
     cases.push_back({"cli " + up + "128-byte chunks", "cli", "upload", 0x8102, b});
     cases.push_back({"cli " + up + "32-byte chunks", "cli", "upload", 0x0102, b});
     cases.push_back({"cli backup, 127 pages", "cli", "backup", 0x8102, b});
-    if (window) cases.push_back({"window " + up + "128-byte chunks", "window", "upload", 0x8102, b});
+    if (window && (b == 0 || windowWire)) {
+      cases.push_back({"window " + up + "128-byte chunks", "window", "upload", 0x8102, b});
+    }
   }
   bool ok = true;
-  for (const Case& c : cases) ok = RunCase(c, paths) && ok;
+  // The runs against the instant device are short and the most sensitive to other programs on
+  // the machine: each is run `repeat` times. The timed line's are long, and run once.
+  for (const Case& c : cases) ok = RunCase(c, paths, c.baud == 0 ? repeat : 1) && ok;
+  ::getloadavg(load, 3);
+  std::printf("\nload at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
   if (keep.empty()) {
     std::error_code ignored;
