@@ -138,7 +138,10 @@ void TDL_RS::SendFrame() {
   const int n = TxBuffer()[0] == 0 ? kBufferBytes : TxBuffer()[0];
   PurgeInput();
   PurgeOutput();
-  Port().Write(TxBuffer(), n);  // a failed write shows up as a missing reply
+  // On a closed port a failed write shows up as a missing reply, which paces the wait for a device
+  // being reconnected. An open port that takes no bytes has lost its device (unplugged, powered
+  // off): no echo and no reply can come, so the attempt fails now rather than after both waits.
+  if (Port().Write(TxBuffer(), n) != n && Port().IsOpen()) throw LinkError(kNoLink);
   if (echoLine) {
     try {
       ReceiveFrame();  // our own request, heard back from the bus

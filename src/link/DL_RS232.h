@@ -78,7 +78,8 @@ class TDL_RS : public TDL_RS_Base {
   // Waits for the port in slices of at most kWaitSliceMs and reads the bytes that have arrived in
   // one go, handling the window's messages once per slice.
   virtual void ReceiveFrame();
-  // Purges the port and writes the request; in mode 2 with RTS raised and the echo read.
+  // Purges the port and writes the request; in mode 2 with RTS raised and the echo read. An open
+  // port that takes no bytes (its device gone) fails the attempt at once with the no-link error.
   virtual void SendFrame();
   // SendFrame, ReceiveFrame, and the checks of the reply's header and busy mark.
   virtual void Exchange();

@@ -106,6 +106,39 @@ TEST_F(EngineTest, AClosedPortFailsWithTheNoLinkTextOnceTheDeadlinesHavePassed) 
   EXPECT_EQ(priority.level, 0);
 }
 
+// An open port whose device has gone (a USB device unplugged or powered off): every write fails.
+class GoneDeviceSerial : public platform::MemorySerialHandle {
+ public:
+  using platform::MemorySerialHandle::MemorySerialHandle;
+  int Write(const uint8_t*, int) override {
+    ++writes;
+    return -1;
+  }
+  int writes = 0;
+};
+
+TEST_F(EngineTest, AnOpenPortWhoseDeviceHasGoneFailsEachAttemptWithoutWaitingForAReply) {
+  GoneDeviceSerial gone{clock};
+  gone.Line(platform::DefaultPortPath(1));
+  dl::TDL_RS goneLink(dl::LinkPlatform{gone, clock, messages, priority, ports});
+  goneLink.SetActive(true);
+  goneLink.SetLineMode(2);
+  goneLink.ReplyTimeout = 800;
+  ASSERT_TRUE(gone.IsOpen());
+  const uint32_t start = clock.TickMs();
+  try {
+    goneLink.Request(252, 20);
+    ADD_FAILURE() << "no error";
+  } catch (const dl::LinkError& e) {
+    EXPECT_EQ(e.what(), kNoLink);
+  }
+  // The 2 ms pause and 50 ms between the three attempts; none of the echo and reply waits.
+  EXPECT_EQ(clock.TickMs() - start, 2u + 2 * 50);
+  EXPECT_EQ(gone.writes, 3);
+  EXPECT_EQ(priority.level, 0);
+  EXPECT_FALSE(gone.Line(platform::DefaultPortPath(1)).rts);
+}
+
 TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
   struct Case {
     const char* name;
