@@ -20,8 +20,11 @@
 // Usage: bench_power_cut
 // Exit status 0 when every cut was recovered with no silent corruption; 1 otherwise.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -20,11 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -118,7 +120,7 @@ bool RestoreFailureConsistent(const std::vector<uint8_t>& memory,
 }
 
 // A failed step failed cleanly when the user was told (non-zero status, an error text), the port
-// is closed, and `memoryConsistent` holds (no file left is checked by the caller).
+// is closed, the device's memories are consistent with what was reported, and no file was left.
 bool CleanFailure(const StepResult& r, bool memoryConsistent, bool noStrayFile) {
   return r.FailureReported() && !r.portOpenAfter && memoryConsistent && noStrayFile;
 }
