@@ -14,12 +14,14 @@
 //
 // Usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] [--skip-window]
 //                      [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] [--sim-normal]
+//                      [--skip-raw]
 // --blocks: the image's size (default 128 blocks, 512 KiB); --baud: the timed line's speed
 // (default 19200); --repeat: runs of each case against the instant device, the median shown
 // (default 3; the timed line's cases run once); --skip-wire, --skip-window: leave those cases
 // out; --window-wire: the window's upload on the timed line too; --keep: keep the frame logs and
 // outputs there; --cli and --window: run another build of pic32boot-cli or bench_window_upload,
-// for a comparison.
+// for a comparison; --skip-raw: leave out the bare exchanges of bench_raw_exchange, which show
+// what the machine itself (pseudo-terminal, simulator, processor wake-ups) costs per exchange.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -259,16 +261,18 @@ struct Paths {
   std::string sim = PIC32BOOT_SIM_PATH;
   std::string cli = PIC32BOOT_CLI_PATH;
   std::string window = PIC32BOOT_WINDOW_BENCH_PATH;
+  std::string raw = PIC32BOOT_RAW_BENCH_PATH;
   std::string work;
   bool simulatorRealTime = true;
 };
 
 struct Case {
   std::string name;
-  std::string tool;     // "cli" or "window"
+  std::string tool;     // "cli", "window", or "raw" (bench_raw_exchange: the machine's floor)
   std::string command;  // "upload" or "backup"
   uint16_t version;     // DeviceVersion: above 0x8000 128-byte chunks, else 32
   uint32_t baud;        // 0: the instant device
+  int count = 0;        // "raw": its exchanges
 };
 
 void PrintHeader() {
@@ -319,6 +323,8 @@ Measured MeasureOnce(const Case& c, const Paths& paths, int index) {
         args.push_back(dir);
       }
       m.run = RunTool(args, err);
+    } else if (c.tool == "raw") {
+      m.run = RunTool({paths.raw, sim.Pty(), std::to_string(c.count)}, err);
     } else {
       m.run = RunTool({paths.window, sim.Pty(), rom, paths.work + "/" + tag + ".app"}, err,
                       {"QT_QPA_PLATFORM=offscreen"});
@@ -334,6 +340,20 @@ Measured MeasureOnce(const Case& c, const Paths& paths, int index) {
   }
   m.log = ReadLog(log, c.baud);
   m.ok = m.run.status == 0;
+  if (m.ok && c.tool == "raw") {
+    // Its own figures for its exchanges of 128-byte chunks (135 bytes out, 6 back), the Identify
+    // that wakes the bootloader left out.
+    long n = 0;
+    double wall = 0, cpu = 0;
+    m.ok = std::sscanf(m.run.out.c_str(), "exchanges %ld wall %lf cpu %lf", &n, &wall, &cpu) == 3;
+    m.log.exchanges = n;
+    m.log.floorS = static_cast<double>(n) * kPauseS;
+    if (c.baud != 0) m.log.floorS += static_cast<double>(n) * (135 + 6) * kBitsPerByte / c.baud;
+    m.log.sessionS = wall;
+    m.log.sessionFloorS = m.log.floorS;
+    m.run.wallS = wall;
+    m.run.cpuS = cpu;
+  }
   if (!m.ok) {
     m.notes.push_back("    failed: exit status " + std::to_string(m.run.status) + " (see " +
                       paths.work + ")");
@@ -360,9 +380,9 @@ bool RunCase(const Case& c, const Paths& paths, int repeat) {
             [](const Measured* a, const Measured* b) { return a->run.wallS < b->run.wallS; });
   const Measured& m = *order[order.size() / 2];
   const LogFigures& f = m.log;
+  const long spans = c.tool == "raw" ? f.exchanges : f.exchanges - 1;
   const double overUs =
-      f.exchanges > 1 ? (f.sessionS - f.sessionFloorS) * 1e6 / static_cast<double>(f.exchanges - 1)
-                      : 0;
+      spans > 0 ? (f.sessionS - f.sessionFloorS) * 1e6 / static_cast<double>(spans) : 0;
   std::printf("%-40s %-7s %9ld %8.3f %8.3f %6.3f %8.3f %6.3f %7.3f %6.1f %8.1f %7.0f\n",
               c.name.c_str(), line.c_str(), f.exchanges, m.run.wallS, f.floorS,
               m.run.wallS / f.floorS, f.sessionS, f.sessionS / f.sessionFloorS, m.run.cpuS,
@@ -386,7 +406,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] "
                "[--skip-window] [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] "
-               "[--sim-normal]\n");
+               "[--sim-normal] [--skip-raw]\n");
 }
 
 }  // namespace
@@ -397,6 +417,7 @@ int main(int argc, char** argv) {
   bool wire = true;
   bool window = true;
   bool windowWire = false;
+  bool raw = true;
   int repeat = 3;
   Paths paths;
   std::string keep;
@@ -422,6 +443,8 @@ int main(int argc, char** argv) {
       paths.cli = argv[++i];
     } else if (a == "--window" && i + 1 < argc) {
       paths.window = argv[++i];
+    } else if (a == "--skip-raw") {
+      raw = false;
     } else {
       Usage();
       return 2;
@@ -488,6 +511,12 @@ int main(int argc, char** argv) {
     cases.push_back({"cli backup, 127 pages", "cli", "backup", 0x8102, b});
     if (window && (b == 0 || windowWire)) {
       cases.push_back({"window " + up + "128-byte chunks", "window", "upload", 0x8102, b});
+    }
+    // What this machine allows at all: the same exchanges by bare system calls.
+    if (raw) {
+      Case bare{"bare system calls, 128-byte chunks", "raw", "chunks", 0x8102, b};
+      bare.count = b == 0 ? 4229 : 200;
+      cases.push_back(bare);
     }
   }
   bool ok = true;
