@@ -7,20 +7,23 @@ namespace platform {
 class Priority {
  public:
   virtual ~Priority() = default;
-  // Saves the current priorities and raises both to the highest the system allows.
+  // Saves the current priority and raises it to the highest the system allows.
   virtual void Raise() = 0;
   // Puts back what the last Raise saved: the thread's priority first, then the process's.
   virtual void Restore() = 0;
 };
 
-// The real one: nice value and real-time scheduling of the calling thread, where permitted.
+// The real one: real-time scheduling of the calling thread where permitted, else its nice value.
 class SystemPriority : public Priority {
  public:
   void Raise() override;
   void Restore() override;
 
  private:
-  bool saved_ = false;
+  bool realTimeAllowed_ = true;  // false once refused
+  bool niceAllowed_ = true;
+  bool raisedRealTime_ = false;  // by the last Raise
+  bool raisedNice_ = false;
   int niceValue_ = 0;
   int policy_ = 0;
   int schedPriority_ = 0;
