@@ -48,38 +48,67 @@ uint64_t MsSinceStart() {
 }
 
 FrameTrace::FrameTrace(std::FILE* live, std::string prefix)
-    : live_(live), prefix_(std::move(prefix)) {}
+    : live_(live), prefix_(std::move(prefix)), ring_(kKeptLines) {}
 
-void FrameTrace::Add(int attempt, const char* tag, const std::string& rest) {
-  std::string line = std::to_string(MsSinceStart()) + " #" + std::to_string(attempt) + " " + tag +
-                     " " + rest;
-  if (live_) {
-    std::fputs((prefix_ + line + "\n").c_str(), live_);
-    std::fflush(live_);
+FrameTrace::Entry& FrameTrace::Next(int attempt, const char* tag) {
+  size_t slot;
+  if (count_ < kKeptLines) {
+    slot = (first_ + count_) % kKeptLines;
+    ++count_;
+  } else {
+    slot = first_;  // the oldest line makes room
+    first_ = (first_ + 1) % kKeptLines;
   }
-  lines_.push_back(std::move(line));
-  if (lines_.size() > kKeptLines) lines_.pop_front();
+  Entry& entry = ring_[slot];
+  entry.ms = MsSinceStart();
+  entry.attempt = attempt;
+  entry.tag = tag;
+  entry.bytes.clear();
+  entry.error.clear();
+  return entry;
+}
+
+std::string FrameTrace::LineText(const Entry& entry) {
+  const std::string rest =
+      entry.error.empty() ? HexBytes(entry.bytes.data(), static_cast<int>(entry.bytes.size()))
+                          : entry.error;
+  return std::to_string(entry.ms) + " #" + std::to_string(entry.attempt) + " " + entry.tag + " " +
+         rest;
+}
+
+void FrameTrace::Live(const Entry& entry) const {
+  if (!live_) return;
+  std::fputs((prefix_ + LineText(entry) + "\n").c_str(), live_);
+  std::fflush(live_);
 }
 
 void FrameTrace::Sent(const uint8_t* bytes, int count, int attempt) {
-  Add(attempt, "H>D", HexBytes(bytes, count));
+  Entry& entry = Next(attempt, "H>D");
+  entry.bytes.assign(bytes, bytes + count);
+  Live(entry);
 }
 
 void FrameTrace::Echo(const uint8_t* bytes, int count, int attempt) {
-  Add(attempt, "echo", HexBytes(bytes, count));
+  Entry& entry = Next(attempt, "echo");
+  entry.bytes.assign(bytes, bytes + count);
+  Live(entry);
 }
 
 void FrameTrace::Received(const uint8_t* bytes, int count, int attempt) {
-  Add(attempt, "D>H", HexBytes(bytes, count));
+  Entry& entry = Next(attempt, "D>H");
+  entry.bytes.assign(bytes, bytes + count);
+  Live(entry);
 }
 
 void FrameTrace::Failed(const std::string& error, int attempt) {
-  Add(attempt, "---", error);
+  Entry& entry = Next(attempt, "---");
+  entry.error = error;
+  Live(entry);
 }
 
 std::string FrameTrace::Text() const {
   std::string text;
-  for (const std::string& line : lines_) text += line + "\n";
+  for (size_t i = 0; i < count_; ++i) text += LineText(ring_[(first_ + i) % kKeptLines]) + "\n";
   return text;
 }
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "DL_RS232.h"
 
@@ -30,16 +30,32 @@ class FrameTrace {
   void Received(const uint8_t* bytes, int count, int attempt);
   void Failed(const std::string& error, int attempt);
 
-  bool Empty() const { return lines_.empty(); }
+  bool Empty() const { return count_ == 0; }
   // The lines kept, one per line.
   std::string Text() const;
 
  private:
-  void Add(int attempt, const char* tag, const std::string& rest);
+  // A line as it happened; its text is made only when it is shown, so that a run without --trace
+  // spends no time formatting frames that are never read.
+  struct Entry {
+    uint64_t ms = 0;
+    int attempt = 0;
+    const char* tag = "";
+    std::vector<uint8_t> bytes;  // a frame
+    std::string error;           // or a failure
+  };
+
+  Entry& Next(int attempt, const char* tag);
+  void Live(const Entry& entry) const;
+  static std::string LineText(const Entry& entry);
 
   std::FILE* live_;
   std::string prefix_;
-  std::deque<std::string> lines_;
+  // The last kKeptLines entries in a ring: `first_` is the oldest of `count_`. The entries keep
+  // their buffers when they are reused.
+  std::vector<Entry> ring_;
+  size_t first_ = 0;
+  size_t count_ = 0;
 };
 
 // Milliseconds since the program started.

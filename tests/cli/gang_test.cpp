@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "captured.h"
 #include "trace.h"
 
@@ -60,17 +63,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, GangStatus,
                          ::testing::Values(StatusCase{{0, 0, 0, 0}, 0}, StatusCase{{0, 1, 0}, 1},
                                            StatusCase{{3, 1, 0}, 3}, StatusCase{{1, 130, 3}, 130}));
 
-TEST(FrameTrace, KeepsTheLastLinesWithAttemptAndDirection) {
+TEST(FrameTrace, KeepsTheLastLinesInOrderWithAttemptAndDirection) {
   cli::FrameTrace trace(nullptr, "");
-  const uint8_t frame[] = {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
-  for (size_t i = 0; i < cli::FrameTrace::kKeptLines; ++i) trace.Sent(frame, 6, 1);
-  trace.Echo(frame, 6, 2);
+  EXPECT_TRUE(trace.Empty());
+  // Frames told apart by their last two bytes, the line's number.
+  const auto frame = [](size_t i) {
+    return std::vector<uint8_t>{0x06, 0xFC, 0x01, 0x00, static_cast<uint8_t>(i >> 8),
+                                static_cast<uint8_t>(i & 0xFF)};
+  };
+  for (size_t i = 0; i < cli::FrameTrace::kKeptLines; ++i) trace.Sent(frame(i).data(), 6, 1);
+  trace.Echo(frame(0).data(), 6, 2);
   trace.Failed("RS232. Нет связи.", 3);
   const std::string text = trace.Text();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
             static_cast<long>(cli::FrameTrace::kKeptLines));
-  EXPECT_NE(text.find(" #1 H>D 06 FC 01 00 01 FC\n"), std::string::npos);
-  EXPECT_NE(text.find(" #2 echo 06 FC 01 00 01 FC\n"), std::string::npos);
+  // The two oldest lines made room: the text starts at the third, and the lines keep their order.
+  const std::string first = text.substr(0, text.find('\n') + 1);
+  EXPECT_NE(first.find(" #1 H>D 06 FC 01 00 00 02\n"), std::string::npos) << first;
+  EXPECT_EQ(text.find(" 00 00 01\n"), std::string::npos);
+  EXPECT_LT(text.find(" 01 00 01 00\n"), text.find(" 01 00 01 01\n"));
+  EXPECT_LT(text.find(" 01 00 01 8F\n"), text.find(" #2 echo 06 FC 01 00 00 00\n"));
   const std::string last = " #3 --- RS232. Нет связи.\n";
   ASSERT_GT(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
