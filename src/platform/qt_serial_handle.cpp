@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,7 @@ bool QtSerialHandle::Open(const std::string& path) {
 }
 
 void QtSerialHandle::Close() {
+  aheadFirst_ = aheadEnd_ = 0;
   if (port_->isOpen()) port_->close();
   openPath_.clear();
   if (lockFd_ >= 0) {
@@ -228,8 +230,9 @@ bool QtSerialHandle::SetRts(bool raised) {
 }
 
 bool QtSerialHandle::PurgeInput() {
+  aheadFirst_ = aheadEnd_ = 0;
   if (!IsOpen()) return false;
-  // Qt's buffer and the driver's queue both go.
+  // The read-ahead bytes, Qt's buffer and the driver's queue all go.
   const bool ok = port_->clear(QSerialPort::Input);
   port_->clearError();
   return ok;
@@ -243,20 +246,25 @@ bool QtSerialHandle::PurgeOutput() {
 }
 
 // Reads and writes go to the port's descriptor (opened non-blocking by QSerialPort) directly: one
-// system call each, where QSerialPort's waits add polls, notifier changes and error signals.
-// QSerialPort's read notifier may still take bytes into its own buffer while window messages are
-// handled; those come first.
+// system call each, where QSerialPort's waits add polls, notifier changes and error signals. A read
+// takes whatever has arrived, up to the read-ahead buffer's size: the link asks for a frame's
+// length byte and then for its rest, and an echo is followed by the reply, so one system call
+// usually serves several of its reads. QSerialPort's read notifier may still take bytes into its
+// own buffer while window messages are handled; those come after the read-ahead bytes and before
+// anything still in the driver.
 int QtSerialHandle::Read(uint8_t* buffer, int max) {
   if (!IsOpen() || max <= 0) return 0;
-  int n = 0;
-  if (port_->bytesAvailable() > 0) {
-    const qint64 got = port_->read(reinterpret_cast<char*>(buffer), max);
-    if (got > 0) n = static_cast<int>(got);
+  int n = TakeAhead(buffer, max);
+  if (n < max && port_->bytesAvailable() > 0) {
+    const qint64 got = port_->read(reinterpret_cast<char*>(buffer + n), max - n);
+    if (got > 0) n += static_cast<int>(got);
   }
   while (n < max) {
-    const ssize_t got = ::read(port_->handle(), buffer + n, static_cast<size_t>(max - n));
+    const ssize_t got = ::read(port_->handle(), ahead_.data(), ahead_.size());
     if (got > 0) {
-      n += static_cast<int>(got);
+      aheadFirst_ = 0;
+      aheadEnd_ = static_cast<size_t>(got);
+      n += TakeAhead(buffer + n, max - n);
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else {
@@ -264,6 +272,14 @@ int QtSerialHandle::Read(uint8_t* buffer, int max) {
     }
   }
   return n;
+}
+
+int QtSerialHandle::TakeAhead(uint8_t* buffer, int max) {
+  const size_t count = std::min(aheadEnd_ - aheadFirst_, static_cast<size_t>(max));
+  std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadFirst_), count, buffer);
+  aheadFirst_ += count;
+  if (aheadFirst_ == aheadEnd_) aheadFirst_ = aheadEnd_ = 0;
+  return static_cast<int>(count);
 }
 
 int QtSerialHandle::Write(const uint8_t* data, int count) {
@@ -295,7 +311,7 @@ bool QtSerialHandle::WaitReadable(uint32_t timeoutMs) {
   QElapsedTimer elapsed;
   elapsed.start();
   if (IsOpen()) {
-    if (port_->bytesAvailable() > 0) return true;
+    if (aheadEnd_ > aheadFirst_ || port_->bytesAvailable() > 0) return true;
     pollfd readable{port_->handle(), POLLIN, 0};
     const int ready = ::poll(&readable, 1, static_cast<int>(timeoutMs));
     if (ready == 0) return false;  // the whole time has passed

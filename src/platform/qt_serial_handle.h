@@ -5,6 +5,8 @@
 // up without opening it), and only to see whether it could be taken.
 
 #include <QSerialPort>
+#include <array>
+#include <cstddef>
 #include <memory>
 
 #include "serial_handle.h"
@@ -35,11 +37,19 @@ class QtSerialHandle : public SerialHandle {
  private:
   // Raises or drops a modem line (TIOCM_DTR, TIOCM_RTS).
   bool SetModemLine(int line, bool raised);
+  // Moves up to `max` read-ahead bytes to `buffer`; returns how many.
+  int TakeAhead(uint8_t* buffer, int max);
 
   std::unique_ptr<QSerialPort> port_;
   std::string openPath_;
   int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
   bool hasModemLines_ = true;  // false once the open port has refused a modem line
+  // Bytes taken from the descriptor beyond what a Read asked for (a reply that came with its
+  // echo), handed out first by the next Read. Filled only while QSerialPort's own buffer is empty,
+  // so whatever that buffer holds arrived after them.
+  std::array<uint8_t, 1024> ahead_{};
+  size_t aheadFirst_ = 0;
+  size_t aheadEnd_ = 0;
 };
 
 }  // namespace platform

@@ -98,6 +98,44 @@ TEST(QtSerialHandle, LongFramesMoveWholeAndInOrder) {
   EXPECT_EQ(sent, request);
 }
 
+// An echo and its reply that arrive together are read frame by frame as the link asks for them:
+// a read never hands out more than asked, the bytes left over come next, in order, and count as
+// readable; a purge discards them with the rest.
+TEST(QtSerialHandle, BytesReadAheadComeNextAndGoWithAPurge) {
+  Pty pty;
+  platform::QtSerialHandle port;
+  ASSERT_TRUE(port.Open(pty.SlavePath()));
+  const std::vector<uint8_t> echo{0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
+  const std::vector<uint8_t> reply{0x07, 0xFC, 0x01, 0x00, 0x01, 0x05, 0xFC};
+  std::vector<uint8_t> both = echo;
+  both.insert(both.end(), reply.begin(), reply.end());
+  pty.Send(both);
+  ASSERT_TRUE(port.WaitReadable(1000));
+  // Reads as the link makes them: the length byte, then the frame's rest.
+  const auto frame = [&port]() {
+    std::vector<uint8_t> got(1);
+    if (port.Read(got.data(), 1) != 1) return std::vector<uint8_t>{};
+    got.resize(got[0]);
+    for (size_t have = 1; have < got.size() && port.WaitReadable(1000);) {
+      have += static_cast<size_t>(
+          port.Read(got.data() + have, static_cast<int>(got.size() - have)));
+    }
+    return got;
+  };
+  EXPECT_EQ(frame(), echo);
+  EXPECT_TRUE(port.WaitReadable(0));
+  EXPECT_EQ(frame(), reply);
+  uint8_t buf[16];
+  EXPECT_EQ(port.Read(buf, 16), 0);
+
+  pty.Send(both);
+  ASSERT_TRUE(port.WaitReadable(1000));
+  EXPECT_EQ(frame(), echo);
+  EXPECT_TRUE(port.PurgeInput());
+  EXPECT_FALSE(port.WaitReadable(5));
+  EXPECT_EQ(port.Read(buf, 16), 0);
+}
+
 // A wait on a port that cannot bring a byte still takes its time, so polling loops do not spin
 // while the device is unplugged or the port closed.
 TEST(QtSerialHandle, WaitingOnAClosedOrDeadPortTakesItsTime) {
