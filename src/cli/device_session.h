@@ -12,8 +12,8 @@
 #include "command.h"
 #include "device_finder.h"
 #include "port_argument.h"
+#include "message_loop.h"
 #include "priority.h"
-#include "qt_platform.h"
 #include "qt_serial_handle.h"
 #include "step_env.h"
 #include "trace.h"
@@ -45,7 +45,10 @@ class DeviceSession {
   platform::QtSerialHandle serial_;
   platform::SteadyClock steady_;
   InterruptibleClock clock_;
-  platform::QtMessageLoop messages_;
+  // No window to keep alive and no Qt event that the command line waits for: Ctrl-C comes through
+  // the interrupt handler. Handling Qt's events here would only let QSerialPort's read notifier
+  // take bytes the link reads from the port itself.
+  platform::NoMessageLoop messages_;
   platform::SystemPriority priority_;
   platform::PortTable ports_;
   boot::StepState state_;
