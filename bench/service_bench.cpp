@@ -14,14 +14,15 @@
 //
 // Usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] [--skip-window]
 //                      [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] [--sim-normal]
-//                      [--skip-raw]
+//                      [--skip-raw] [--only TEXT]...
 // --blocks: the image's size (default 128 blocks, 512 KiB); --baud: the timed line's speed
 // (default 19200); --repeat: runs of each case against the instant device, the median shown
 // (default 3; the timed line's cases run once); --skip-wire, --skip-window: leave those cases
 // out; --window-wire: the window's upload on the timed line too; --keep: keep the frame logs and
 // outputs there; --cli and --window: run another build of pic32boot-cli or bench_window_upload,
 // for a comparison; --skip-raw: leave out the bare exchanges of bench_raw_exchange, which show
-// what the machine itself (pseudo-terminal, simulator, processor wake-ups) costs per exchange.
+// what the machine itself (pseudo-terminal, simulator, processor wake-ups) costs per exchange;
+// --only: only the cases whose name contains TEXT (repeatable), e.g. --only "cli upload" --only bare.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -406,7 +407,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: bench_service [--blocks N] [--baud B] [--repeat N] [--skip-wire] "
                "[--skip-window] [--window-wire] [--keep DIR] [--cli PATH] [--window PATH] "
-               "[--sim-normal] [--skip-raw]\n");
+               "[--sim-normal] [--skip-raw] [--only TEXT]...\n");
 }
 
 }  // namespace
@@ -418,6 +419,7 @@ int main(int argc, char** argv) {
   bool window = true;
   bool windowWire = false;
   bool raw = true;
+  std::vector<std::string> only;  // names of the cases to run, in part; empty: all of them
   int repeat = 3;
   Paths paths;
   std::string keep;
@@ -445,6 +447,8 @@ int main(int argc, char** argv) {
       paths.window = argv[++i];
     } else if (a == "--skip-raw") {
       raw = false;
+    } else if (a == "--only" && i + 1 < argc) {
+      only.push_back(argv[++i]);
     } else {
       Usage();
       return 2;
@@ -518,6 +522,14 @@ int main(int argc, char** argv) {
       bare.count = b == 0 ? 4229 : 200;
       cases.push_back(bare);
     }
+  }
+  if (!only.empty()) {
+    const auto unwanted = [&only](const Case& c) {
+      return std::none_of(only.begin(), only.end(), [&c](const std::string& part) {
+        return c.name.find(part) != std::string::npos;
+      });
+    };
+    cases.erase(std::remove_if(cases.begin(), cases.end(), unwanted), cases.end());
   }
   bool ok = true;
   // The runs against the instant device are short and the most sensitive to other programs on
