@@ -4,33 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "backup.h"
 #include "commands.h"
+#include "exit_status.h"
+#include "file_io.h"
+#include "frame_codec.h"
 #include "link_error.h"
 #include "rom_image.h"
 #include "settings_layout.h"
 #include "upload.h"
 
 namespace bench {
-namespace {
-
-// Offsets in a request frame: length, address, header word, command, then the arguments.
-constexpr size_t kCommandOffset = 4;
-constexpr size_t kArgumentsOffset = 5;
-constexpr uint8_t kStoreSettingsRegion = 7;
-constexpr uint8_t kProgramBlock = 20;
-
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
-  return value;
-}
-
-}  // namespace
 
 void CountingLink::Transact() {
   ++counts.requests;
@@ -90,7 +76,8 @@ void PowerCutDevice::Recover(uint32_t garbageSeed) {
 void PowerCutDevice::HostWrote(platform::MemoryLine& line, const std::vector<uint8_t>& bytes,
                                uint32_t tick) {
   ++writes_;
-  commands_.push_back(bytes.size() > kCommandOffset ? bytes[kCommandOffset] : 0);
+  const std::optional<sim::Request> request = sim::ParseRequest(bytes);
+  commands_.push_back(request ? request->command : 0);
   if (!powered_) return;
   if (cutAt_ && writes_ == *cutAt_) {
     powered_ = false;
@@ -107,18 +94,18 @@ void PowerCutDevice::HostWrote(platform::MemoryLine& line, const std::vector<uin
 
 void PowerCutDevice::Tear(const std::vector<uint8_t>& bytes,
                           const std::vector<uint8_t>& settingsBefore) {
-  if (bytes.size() < kArgumentsOffset + 4) return;
-  const uint8_t command = bytes[kCommandOffset];
-  if (command == kProgramBlock) {
+  const std::optional<sim::Request> request = sim::ParseRequest(bytes);
+  if (!request || request->data.size() < 4) return;
+  if (request->command == boot::kProgramBlock) {
     // The block was erased, and only its first half programmed.
-    const auto it = device.ProgramMemory().find(LittleEndian(bytes, kArgumentsOffset, 4));
+    const auto it = device.ProgramMemory().find(sim::ReadU32(request->data.data()));
     if (it == device.ProgramMemory().end()) return;
     std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(it->second.size() / 2),
               it->second.end(), sim::kErasedByte);
-  } else if (command == kStoreSettingsRegion) {
+  } else if (request->command == boot::kStoreSettingsRegion) {
     // The first half of the region written; the rest, and the entry's checksum, as before.
-    const uint32_t address = LittleEndian(bytes, kArgumentsOffset, 2);
-    const uint32_t length = LittleEndian(bytes, kArgumentsOffset + 2, 2);
+    const uint32_t address = sim::ReadU16(request->data.data());
+    const uint32_t length = sim::ReadU16(request->data.data() + 2);
     std::vector<uint8_t>& now = device.SettingsMemory();
     if (address + length > now.size() || settingsBefore.size() != now.size()) return;
     std::vector<uint8_t> torn = settingsBefore;
@@ -161,20 +148,11 @@ void WaitLimit::ProcessMessages() {
 }
 
 int StepResult::ExitStatus() const {
-  if (fileError) return 3;
-  if (linkError) return 1;
-  switch (outcome) {
-    case boot::Outcome::Done:
-      return 0;
-    case boot::Outcome::Refused:
-      return 3;
-    case boot::Outcome::Cancelled:
-      return waitExpired ? 1 : 130;
-    case boot::Outcome::NotStarted:
-    case boot::Outcome::Failed:
-      return 1;
-  }
-  return 1;
+  if (fileError) return cli::kExitFileRefused;
+  if (linkError) return cli::kExitFailed;
+  // A wait given up ends as a failure; any other Cancel here is the user's Ctrl-C.
+  if (outcome == boot::Outcome::Cancelled && !waitExpired) return cli::kExitInterrupted;
+  return cli::StatusOf(outcome);
 }
 
 Station::Station(sim::DeviceOptions options, std::string folder) {
@@ -305,15 +283,7 @@ std::vector<std::string> TempFolder::Names() const {
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!platform::WriteFileWhole(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace bench

@@ -195,7 +195,7 @@ class TempFolder {
   std::string path_;
 };
 
+// Writes a file the bench needs (platform::WriteFileWhole), or throws.
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 }  // namespace bench

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "memory_station.h"
 #include "rom_file.h"
 #include "settings_layout.h"
@@ -38,8 +39,6 @@ using bench::CutKind;
 using bench::StepResult;
 
 constexpr uint32_t kBlocks = 8;
-constexpr uint8_t kStoreSettingsRegion = 7;
-constexpr uint8_t kProgramBlock = 20;
 constexpr size_t kProblemsShown = 10;
 constexpr uint32_t kCustomerSeed = 77;
 
@@ -60,12 +59,52 @@ void Problem(Figures& f, const std::string& what) {
 }
 
 bool IsWrite(uint8_t command) {
-  return command == kStoreSettingsRegion || command == kProgramBlock;
+  return command == boot::kStoreSettingsRegion || command == boot::kProgramBlock;
 }
 
 std::string Where(int exchange, uint8_t command, CutKind kind) {
   return "exchange " + std::to_string(exchange) + " (command " + std::to_string(command) + "), " +
          bench::CutKindName(kind);
+}
+
+// Calls cut(i, kind, where) for every cut point of a step whose clean run made the requests
+// `commands`: each exchange i cut before its request and after it, and a write also torn.
+template <typename Cut>
+void ForEveryCut(const std::vector<uint8_t>& commands, Figures& f, Cut&& cut) {
+  f.exchanges = static_cast<int>(commands.size());
+  for (int i = 1; i <= f.exchanges; ++i) {
+    const uint8_t command = commands[static_cast<size_t>(i - 1)];
+    for (CutKind kind : {CutKind::kBefore, CutKind::kAfter, CutKind::kTorn}) {
+      if (kind == CutKind::kTorn && !IsWrite(command)) continue;
+      ++f.tried;
+      cut(i, kind, Where(i, command, kind));
+    }
+  }
+}
+
+// Counts the first run at a cut point: a failure reported with the port closed, or a success
+// that left the device `complete` (else a silent corruption). True for a failure reported.
+bool CountFirstRun(Figures& f, const StepResult& first, bool complete, const std::string& where) {
+  if (first.Succeeded()) {
+    if (complete) {
+      ++f.successComplete;
+    } else {
+      ++f.silentCorruptions;
+      Problem(f, where + ": success reported, device incomplete");
+    }
+    return false;
+  }
+  if (first.FailureReported() && !first.portOpenAfter) {
+    ++f.failureReported;
+    return true;
+  }
+  Problem(f, where + ": ended without an error shown");
+  return false;
+}
+
+// The garbage in the device's RAM when its power comes back, drawn from the cut point.
+uint32_t GarbageSeed(int exchange, CutKind kind) {
+  return static_cast<uint32_t>(exchange * 3 + static_cast<int>(kind));
 }
 
 // The settings the device has after its next power-up.
@@ -112,44 +151,27 @@ Figures CutUpload(const UploadCase& c) {
     }
     commands = clean->device->Commands();
   }
-  f.exchanges = static_cast<int>(commands.size());
-  for (int i = 1; i <= f.exchanges; ++i) {
-    const uint8_t command = commands[static_cast<size_t>(i - 1)];
-    for (CutKind kind : {CutKind::kBefore, CutKind::kAfter, CutKind::kTorn}) {
-      if (kind == CutKind::kTorn && !IsWrite(command)) continue;
-      ++f.tried;
-      const auto station = UploadStation(c);
-      sim::Device& device = station->device->device;
-      station->device->CutAt(static_cast<uint32_t>(i), kind);
-      const StepResult first = station->Upload(c.romPath);
-      if (station->device->Powered()) Problem(f, Where(i, command, kind) + ": never reached");
-      if (first.Succeeded()) {
-        if (UploadComplete(c, device)) {
-          ++f.successComplete;
-        } else {
-          ++f.silentCorruptions;
-          Problem(f, Where(i, command, kind) + ": success reported, firmware incomplete");
-        }
-      } else if (first.FailureReported() && !first.portOpenAfter) {
-        ++f.failureReported;
-      } else {
-        Problem(f, Where(i, command, kind) + ": ended without an error shown");
-      }
+  ForEveryCut(commands, f, [&](int i, CutKind kind, const std::string& where) {
+    const auto station = UploadStation(c);
+    sim::Device& device = station->device->device;
+    station->device->CutAt(static_cast<uint32_t>(i), kind);
+    const StepResult first = station->Upload(c.romPath);
+    if (station->device->Powered()) Problem(f, where + ": never reached");
+    CountFirstRun(f, first, UploadComplete(c, device), where);
 
-      station->device->Recover(static_cast<uint32_t>(i * 3 + static_cast<int>(kind)));
-      const StepResult second = station->Upload(c.romPath);
-      const bool complete = UploadComplete(c, device);
-      if (second.Succeeded() && complete) {
-        ++f.recovered;
-      } else if (second.Succeeded()) {
-        ++f.silentCorruptions;
-        Problem(f, Where(i, command, kind) + ": second upload reported success, device incomplete");
-      } else {
-        ++f.notRecovered;
-        Problem(f, Where(i, command, kind) + ": second upload failed: " + second.error);
-      }
+    station->device->Recover(GarbageSeed(i, kind));
+    const StepResult second = station->Upload(c.romPath);
+    const bool complete = UploadComplete(c, device);
+    if (second.Succeeded() && complete) {
+      ++f.recovered;
+    } else if (second.Succeeded()) {
+      ++f.silentCorruptions;
+      Problem(f, where + ": second upload reported success, device incomplete");
+    } else {
+      ++f.notRecovered;
+      Problem(f, where + ": second upload failed: " + second.error);
     }
-  }
+  });
   return f;
 }
 
@@ -196,54 +218,36 @@ Figures CutRestore(const RestoreCase& c) {
     }
     commands = clean->device->Commands();
   }
-  f.exchanges = static_cast<int>(commands.size());
-  for (int i = 1; i <= f.exchanges; ++i) {
-    const uint8_t command = commands[static_cast<size_t>(i - 1)];
-    for (CutKind kind : {CutKind::kBefore, CutKind::kAfter, CutKind::kTorn}) {
-      if (kind == CutKind::kTorn && !IsWrite(command)) continue;
-      ++f.tried;
-      const auto station = RestoreStation(c);
-      sim::Device& device = station->device->device;
-      station->device->CutAt(static_cast<uint32_t>(i), kind);
-      std::vector<boot::WrittenEntry> written;
-      const StepResult first = station->Restore(c.brevPath, written);
-      if (station->device->Powered()) Problem(f, Where(i, command, kind) + ": never reached");
-      if (first.Succeeded()) {
-        if (device.SettingsMemory() == expected) {
-          ++f.successComplete;
-        } else {
-          ++f.silentCorruptions;
-          Problem(f, Where(i, command, kind) + ": success reported, settings differ");
-        }
-      } else if (first.FailureReported() && !first.portOpenAfter) {
-        ++f.failureReported;
-        if (!ReportedEntriesWritten(device.SettingsMemory(), expected, written)) {
-          ++f.inconsistent;
-          Problem(f, Where(i, command, kind) + ": an entry reported written differs");
-        }
-      } else {
-        Problem(f, Where(i, command, kind) + ": ended without an error shown");
-      }
-
-      station->device->Recover(static_cast<uint32_t>(i * 3 + static_cast<int>(kind)));
-      written.clear();
-      const StepResult second = station->Restore(c.brevPath, written);
-      const bool complete = device.SettingsMemory() == expected;
-      boot::VerifyReport report;
-      const bool verified =
-          second.Succeeded() && station->Verify(c.brevPath, written, report).Succeeded();
-      if (second.Succeeded() && complete && verified) {
-        ++f.recovered;
-      } else if (second.Succeeded() && !complete) {
-        ++f.silentCorruptions;
-        Problem(f, Where(i, command, kind) + ": second restore reported success, settings differ");
-      } else {
-        ++f.notRecovered;
-        Problem(f, Where(i, command, kind) +
-                       ": second restore failed or was not verified: " + second.error);
-      }
+  ForEveryCut(commands, f, [&](int i, CutKind kind, const std::string& where) {
+    const auto station = RestoreStation(c);
+    sim::Device& device = station->device->device;
+    station->device->CutAt(static_cast<uint32_t>(i), kind);
+    std::vector<boot::WrittenEntry> written;
+    const StepResult first = station->Restore(c.brevPath, written);
+    if (station->device->Powered()) Problem(f, where + ": never reached");
+    if (CountFirstRun(f, first, device.SettingsMemory() == expected, where) &&
+        !ReportedEntriesWritten(device.SettingsMemory(), expected, written)) {
+      ++f.inconsistent;
+      Problem(f, where + ": an entry reported written differs");
     }
-  }
+
+    station->device->Recover(GarbageSeed(i, kind));
+    written.clear();
+    const StepResult second = station->Restore(c.brevPath, written);
+    const bool complete = device.SettingsMemory() == expected;
+    boot::VerifyReport report;
+    const bool verified =
+        second.Succeeded() && station->Verify(c.brevPath, written, report).Succeeded();
+    if (second.Succeeded() && complete && verified) {
+      ++f.recovered;
+    } else if (second.Succeeded() && !complete) {
+      ++f.silentCorruptions;
+      Problem(f, where + ": second restore reported success, settings differ");
+    } else {
+      ++f.notRecovered;
+      Problem(f, where + ": second restore failed or was not verified: " + second.error);
+    }
+  });
   return f;
 }
 

@@ -3,7 +3,8 @@
 // sleep_for, as the link's clock does), writes the 135-byte LoadBlockChunk request, and reads its
 // echo and the 6-byte reply with poll and read: no priorities, no purges, no window messages.
 // What it takes above its floor is the time of the pseudo-terminal, the simulator and the
-// processor wake-ups of this machine.
+// processor wake-ups of this machine. (The frames are built by the simulator's frame code, outside
+// the time measured.)
 //
 // Usage: bench_raw_exchange PTY COUNT
 // Prints "exchanges COUNT wall SECONDS cpu SECONDS"; exit status 1 when an exchange fails.
@@ -21,30 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "commands.h"
+#include "frame_codec.h"
+
 namespace {
 
-constexpr uint8_t kAddress = 252;
-constexpr uint8_t kIdentify = 1;
-constexpr uint8_t kLoadBlockChunk = 10;
 constexpr int kChunkBytes = 128;
-constexpr int kChunksPerBlock = 4096 / kChunkBytes;
+constexpr int kChunksPerBlock = static_cast<int>(boot::kBlockBytes) / kChunkBytes;
 constexpr int kLimitMs = 2000;  // for one read; only a broken exchange waits that long
-
-// A request frame: length, address, header word 01 00, command, data, and the checksum that
-// brings the sum of all bytes to 0 modulo 256.
-std::vector<uint8_t> Request(uint8_t command, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> frame;
-  frame.reserve(data.size() + 6);
-  for (uint8_t b : {static_cast<uint8_t>(data.size() + 6), kAddress, uint8_t{0x01}, uint8_t{0x00},
-                    command}) {
-    frame.push_back(b);
-  }
-  for (uint8_t b : data) frame.push_back(b);
-  unsigned sum = 0;
-  for (uint8_t b : frame) sum += b;
-  frame.push_back(static_cast<uint8_t>(-sum));
-  return frame;
-}
 
 // Reads exactly `count` bytes; false when they do not come.
 bool ReadExactly(int fd, size_t count) {
@@ -94,7 +79,7 @@ int main(int argc, char** argv) {
   ::tcsetattr(fd, TCSANOW, &raw);
 
   // The first Identify starts the bootloader; its reply is 13 bytes.
-  if (!Exchange(fd, Request(kIdentify, {}), 13)) {
+  if (!Exchange(fd, sim::BuildRequest(boot::BootloaderAddress, boot::kIdentify), 13)) {
     std::fprintf(stderr, "no answer to Identify\n");
     return 1;
   }
@@ -102,7 +87,7 @@ int main(int argc, char** argv) {
   for (int c = 0; c < kChunksPerBlock; ++c) {
     std::vector<uint8_t> data(1 + kChunkBytes, static_cast<uint8_t>(c * 5 + 1));
     data[0] = static_cast<uint8_t>(c);
-    requests.push_back(Request(kLoadBlockChunk, data));
+    requests.push_back(sim::BuildRequest(boot::BootloaderAddress, boot::kLoadBlockChunk, data));
   }
   const double cpu0 = ProcessorSeconds();
   const auto start = std::chrono::steady_clock::now();

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_io.h"
 #include "memory_station.h"
 #include "rom_file.h"
 #include "settings_layout.h"
@@ -189,7 +190,7 @@ void Cycle(int cycle, double rate, uint32_t seed, const std::string& romPath,
       boot::BuildSettingsFile(device.Options().deviceVersion,
                               std::vector<uint8_t>(settings0.begin() + boot::kImageStartAddress,
                                                    settings0.begin() + sim::kSettingsMemorySize));
-  if (bench::ReadBytes(backupPath) != expectedFile || !settingsKept) {
+  if (platform::ReadFileWhole(backupPath) != expectedFile || !settingsKept) {
     ++totals.silentCorruptions;
     return Problem(totals, cycle, "backup reported success, file differs from the device");
   }
