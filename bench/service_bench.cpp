@@ -24,18 +24,12 @@
 // what the machine itself (pseudo-terminal, simulator, processor wake-ups) costs per exchange;
 // --only: only the cases whose name contains TEXT (repeatable), e.g. --only "cli upload" --only bare.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +40,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "processes.h"
 
 namespace {
 
@@ -56,61 +50,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kPauseS = 0.002;   // before every request in line mode 2
 constexpr double kBitsPerByte = 11;  // start bit, 8 data bits, 2 stop bits
 constexpr int kSettingsPages = 127;
-constexpr int kSimulatorPriority = 10;  // SCHED_FIFO, when the bench may set it
-
-// A pipe's two descriptors, closed when it goes.
-struct Pipe {
-  int read = -1;
-  int write = -1;
-  Pipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-      read = fds[0];
-      write = fds[1];
-    }
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  void CloseRead() {
-    if (read >= 0) ::close(read);
-    read = -1;
-  }
-  void CloseWrite() {
-    if (write >= 0) ::close(write);
-    write = -1;
-  }
-};
-
-// Starts `args` with standard input from /dev/null, standard output into `out` and standard error
-// into the file `errPath`. Returns the process id, -1 on failure.
-pid_t Spawn(const std::vector<std::string>& args, int out, const std::string& errPath,
-            const std::vector<std::string>& extraEnv = {}) {
-  std::vector<std::string> argCopy = args;
-  std::vector<char*> argv;
-  for (std::string& a : argCopy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envCopy;
-  for (char** e = environ; *e; ++e) envCopy.emplace_back(*e);
-  for (const std::string& e : extraEnv) envCopy.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envCopy) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 // Everything a descriptor gives until its end.
 std::string ReadAll(int fd) {
@@ -134,7 +73,7 @@ double Seconds(const timeval& t) {
 
 // One run of a tool in a child process.
 struct ToolRun {
-  int status = -1;  // exit status, -1 when it did not exit normally
+  int status = -1;  // exit status (128 + a signal that ended it), -1 when it did not start
   double wallS = 0;
   double cpuS = 0;  // user + system
   long peakKb = 0;  // maximum resident set size
@@ -144,62 +83,19 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& errPath,
                 const std::vector<std::string>& extraEnv = {}) {
   ToolRun run;
-  Pipe out;
+  bench::Pipe out;
   const auto start = SteadyClock::now();
-  const pid_t pid = Spawn(args, out.write, errPath, extraEnv);
+  bench::Process tool(args, out.write, errPath, extraEnv);
   out.CloseWrite();
-  if (pid < 0) return run;
+  if (!tool.Started()) return run;
   run.out = ReadAll(out.read);
-  int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  run.status = tool.Wait(-1, &usage);
   run.wallS = std::chrono::duration<double>(SteadyClock::now() - start).count();
   run.cpuS = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.peakKb = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
-
-// pic32boot-sim serving on a pty for one run; stopped with SIGTERM when it goes.
-class Simulator {
- public:
-  Simulator(const std::vector<std::string>& args, const std::string& errPath, bool realTime) {
-    pid_ = Spawn(args, out_.write, errPath);
-    out_.CloseWrite();
-    if (pid_ < 0) return;
-    if (realTime) {
-      // A real device has a processor of its own: the simulated one answers without waiting for
-      // the other programs on this machine (below the tool's own priority while it sends).
-      sched_param param{};
-      param.sched_priority = kSimulatorPriority;
-      realTime_ = ::sched_setscheduler(pid_, SCHED_FIFO, &param) == 0;
-    }
-    // The first line is "pty: PATH".
-    std::string line;
-    char c;
-    while (::read(out_.read, &c, 1) == 1 && c != '\n') line += c;
-    if (line.rfind("pty: ", 0) == 0) pty_ = line.substr(5);
-  }
-  ~Simulator() {
-    if (pid_ < 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-
-  const std::string& Pty() const { return pty_; }
-  bool RealTime() const { return realTime_; }
-
- private:
-  Pipe out_;
-  pid_t pid_ = -1;
-  bool realTime_ = false;
-  std::string pty_;
-};
 
 // What the frame log says about a run.
 struct LogFigures {
@@ -304,7 +200,7 @@ Measured MeasureOnce(const Case& c, const Paths& paths, int index) {
     simArgs.push_back(std::to_string(c.baud));
   }
   {
-    Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err", paths.simulatorRealTime);
+    bench::Simulator sim(simArgs, paths.work + "/" + tag + ".sim.err", paths.simulatorRealTime);
     if (sim.Pty().empty()) {
       m.notes.push_back("    the simulator did not start");
       return m;

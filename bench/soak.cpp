@@ -17,7 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +29,11 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_io.h"
 #include "memory_station.h"
+#include "processes.h"
 #include "rom_file.h"
 #include "settings_layout.h"
 
@@ -241,54 +241,6 @@ void Cycle(int cycle, double rate, uint32_t seed, const std::string& romPath,
 
 // ---- The device killed during an upload, end to end ----
 
-// A child process, killed (SIGKILL) and reaped if it is still running when the object goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, int stdoutFd, int stderrFd) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(stdoutFd, 1);
-      dup2(stderrFd, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t Pid() const { return pid_; }
-  // The exit status once the child has ended within `timeoutMs`; -1 when it has not.
-  int WaitFor(int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() > end) return -1;
-      // A process exit has no descriptor to wait on before Linux's pidfd; a millisecond's pause
-      // bounds the error of the time measured.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -298,6 +250,33 @@ size_t CountOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Waits until the file `path` in `folder` holds `count` lines with `what`, looking again whenever
+// a file in the folder changes (inotify); false when that has not come within `timeoutMs`.
+bool WaitForLines(const std::string& folder, const std::string& path, const std::string& what,
+                  size_t count, int timeoutMs) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE) < 0) {
+    if (watch >= 0) close(watch);
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool reached = false;
+  for (;;) {
+    if (CountOf(ReadText(path), what) >= count) {
+      reached = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd changed{watch, POLLIN, 0};
+    if (left.count() <= 0 || poll(&changed, 1, static_cast<int>(left.count())) <= 0) break;
+    char events[4096];
+    [[maybe_unused]] const ssize_t n = read(watch, events, sizeof events);
+  }
+  close(watch);
+  return reached;
 }
 
 // True when the CLI ended with status 1 and a link error within a few seconds of the kill.
@@ -314,51 +293,35 @@ bool KillDuringUpload() {
     std::printf("cannot write %s: %s\n", rom.c_str(), error.c_str());
     return false;
   }
-  int simOut[2];
-  if (pipe(simOut) != 0) return false;
-  const int simErr = open((folder.Path() + "/sim.err").c_str(), O_WRONLY | O_CREAT, 0600);
-  Child simulator({PIC32BOOT_SIM_PATH, "--power-delay", "0", "--log", log}, simOut[1], simErr);
-  close(simOut[1]);
-  // The first line is "pty: /dev/pts/N".
-  std::string first;
-  char c = 0;
-  pollfd readable{simOut[0], POLLIN, 0};
-  while (first.find('\n') == std::string::npos && poll(&readable, 1, 10000) > 0 &&
-         read(simOut[0], &c, 1) == 1) {
-    first += c;
-  }
-  if (first.rfind("pty: ", 0) != 0) {
-    std::printf("pic32boot-sim did not start: %s\n", first.c_str());
+  bench::Simulator simulator({PIC32BOOT_SIM_PATH, "--power-delay", "0", "--log", log},
+                             folder.Path() + "/sim.err", false);
+  const std::string pty = simulator.Pty();
+  if (pty.empty()) {
+    std::printf("pic32boot-sim did not start (see %s/sim.err)\n", folder.Path().c_str());
     return false;
   }
-  const std::string pty = first.substr(5, first.find('\n') - 5);
-
-  const int cliOut = open((folder.Path() + "/cli.out").c_str(), O_WRONLY | O_CREAT, 0600);
-  const int cliErr = open((folder.Path() + "/cli.err").c_str(), O_WRONLY | O_CREAT, 0600);
-  Child cli({PIC32BOOT_CLI_PATH, "--port", pty, "--wait", "20", "--trace-dir", folder.Path(),
-             "upload", rom},
-            cliOut, cliErr);
+  const std::string cliErr = folder.Path() + "/cli.err";
+  const int cliOut = open((folder.Path() + "/cli.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                          0600);
+  bench::Process cli({PIC32BOOT_CLI_PATH, "--port", pty, "--wait", "20", "--trace-dir",
+                      folder.Path(), "upload", rom},
+                     cliOut, cliErr);
+  close(cliOut);
 
   // Killed once the device has been asked to program a few blocks: the frame log shows each
   // ProgramBlock request (length 0A, command 14).
   const std::string programBlock = "H>D 0A FC 01 00 14";
-  const auto started = std::chrono::steady_clock::now();
-  size_t blocks = 0;
-  while (blocks < kKillAfterBlocks) {
-    if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(kGiveUpMs)) {
-      std::printf("the upload did not reach block %zu\n", kKillAfterBlocks);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    blocks = CountOf(ReadText(log), programBlock);
+  if (!WaitForLines(folder.Path(), log, programBlock, kKillAfterBlocks, kGiveUpMs)) {
+    std::printf("the upload did not reach block %zu\n", kKillAfterBlocks);
+    return false;
   }
-  kill(simulator.Pid(), SIGKILL);
+  const size_t blocks = CountOf(ReadText(log), programBlock);
+  simulator.Program().Signal(SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
-  simulator.WaitFor(kGiveUpMs);
-  const int status = cli.WaitFor(kGiveUpMs);
+  const int status = cli.Wait(kGiveUpMs);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-  const std::string messages = ReadText(folder.Path() + "/cli.err");
+  const std::string messages = ReadText(cliErr);
 
   std::printf("\nDevice gone in the middle of an upload (end to end)\n");
   std::printf("  pic32boot-cli --port %s --wait 20 upload firmware.rom (%u blocks), against\n",
@@ -396,10 +359,6 @@ bool KillDuringUpload() {
       at = end + 1;
     }
   }
-  close(simOut[0]);
-  close(simErr);
-  close(cliOut);
-  close(cliErr);
   return status == 1 && seconds < 10;
 }
 
