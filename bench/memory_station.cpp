@@ -8,6 +8,7 @@
 
 #include "backup.h"
 #include "commands.h"
+#include "device_session.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "frame_codec.h"
@@ -159,10 +160,7 @@ Station::Station(sim::DeviceOptions options, std::string folder) {
   device = std::make_unique<PowerCutDevice>(serial.Line(platform::DefaultPortPath(1)),
                                             std::move(options));
   link = std::make_unique<CountingLink>(dl::LinkPlatform{serial, clock, messages, priority, ports});
-  link->SetBaudRate(19200);
-  link->SetActive(false);
-  link->SetLineMode(2);
-  link->ReplyTimeout = 100;
+  cli::ConfigureServiceLine(*link);
   env = std::make_unique<boot::StepEnv>(
       boot::StepEnv{*link, messages, clock, noUsb, state, std::move(folder)});
   // A fixed moment names the backups, so that runs are the same from one day to the next.

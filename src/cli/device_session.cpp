@@ -31,6 +31,16 @@ platform::PortTable OnlyPort(const ResolvedPort& port) {
 
 }  // namespace
 
+void ConfigureServiceLine(dl::TDL_RS& link) {
+  link.ByteSize = kByteSize;
+  link.Parity = kParityNone;
+  link.StopBits = kStopBitsTwo;
+  link.SetBaudRate(kStartBaudRate);
+  link.SetActive(false);
+  link.SetLineMode(kLineModeRs485Echo);
+  link.ReplyTimeout = kReplyTimeoutMs;
+}
+
 DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, bool reopenInWait)
     : context_(context),
       portNumber_(port.number),
@@ -59,13 +69,7 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
   // user's port is the one to use, even when it is absent or held by another program now.
   link_->FreePorts[static_cast<size_t>(port.number)] = true;
   link_->PortNumber = port.number;
-  link_->ByteSize = kByteSize;
-  link_->Parity = kParityNone;
-  link_->StopBits = kStopBitsTwo;
-  link_->SetBaudRate(kStartBaudRate);
-  link_->SetActive(false);
-  link_->SetLineMode(kLineModeRs485Echo);
-  link_->ReplyTimeout = kReplyTimeoutMs;
+  ConfigureServiceLine(*link_);
   context.ui.SetWaitPass([this] { return WaitPass(); });
 }
 
