@@ -3,12 +3,13 @@
 // and once a millisecond too late.
 //
 // On the echo line at 19200 baud the wait for a reply starts when the request is written (its
-// echo is there at once) and lasts the reply time plus the request's allowance, half a millisecond
-// per byte before the checksum, halves to even. The read comes before the look at the clock, so a
-// reply that arrives in the first millisecond past that deadline is still taken: the last delay in
-// time is reply time + allowance + 1.
+// echo is there at once) and lasts the reply time plus the request's allowance. The read comes
+// before the look at the clock, so a reply that arrives in the first millisecond past that deadline
+// is still taken: the last delay in time is reply time + allowance + 1.
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "backup.h"
 #include "boot_fixture.h"
@@ -27,7 +28,8 @@ constexpr char kUploadDone[] =
     "info: Загрузка окончена. Производится сброс настроек. Через 10 секуд отключите МК от "
     "компьютера.";
 
-// One kind of request of a step and the time it is given.
+// One kind of request of a step and the time it is given. The allowance is half a millisecond per
+// byte of the request before its checksum, halves to even.
 struct Timed {
   const char* what;
   uint8_t command;
@@ -94,13 +96,13 @@ TEST_F(ReplyTimesTest, UploadGivesEachRequestItsReplyTime) {
     size_t framesLate;  // the link's three attempts, for each of the upload's own
   };
   const Case cases[] = {
-      {{"block chunk, 135 bytes", 10, 500, 67}, 32, boot::Outcome::Failed, 3},
-      {{"ProgramBlock", 20, 800, 4}, 1, boot::Outcome::Failed, 9},
-      {{"page 0", 5, 500, 4}, 1, boot::Outcome::Failed, 3},
-      {{"settings chunk, 30 bytes", 4, 500, 14}, 1, boot::Outcome::Failed, 3},
-      {{"settings store", 7, 500, 4}, 1, boot::Outcome::Failed, 3},
+      {{"LoadBlockChunk, 135-byte request", 10, 500, 67}, 32, boot::Outcome::Failed, 3},
+      {{"ProgramBlock, 10-byte request", 20, 800, 4}, 1, boot::Outcome::Failed, 9},
+      {{"ReadSettingsPage 0, 8-byte request", 5, 500, 4}, 1, boot::Outcome::Failed, 3},
+      {{"LoadSettingsChunk, 30-byte request", 4, 500, 14}, 1, boot::Outcome::Failed, 3},
+      {{"StoreSettingsRegion, 10-byte request", 7, 500, 4}, 1, boot::Outcome::Failed, 3},
       // Its failure is ignored: only the repeats tell that the reply came too late.
-      {{"FinishLoading", 6, 500, 2}, 1, boot::Outcome::Done, 3},
+      {{"FinishLoading, 6-byte request", 6, 500, 2}, 1, boot::Outcome::Done, 3},
   };
   const Bytes rom = sim::MakeRomImage(7, 0x8102, 1, 0x1D000000);
   for (const Case& c : cases) {
@@ -124,7 +126,7 @@ TEST_F(ReplyTimesTest, UploadGivesEachRequestItsReplyTime) {
 }
 
 TEST_F(ReplyTimesTest, BackupReadsEachPageWithTheWaitsReplyTime) {
-  const Timed page{"settings page", 5, 100, 4};
+  const Timed page{"ReadSettingsPage, 8-byte request", 5, 100, 4};
   for (const bool late : {false, true}) {
     SCOPED_TRACE(late ? "late" : "in time");
     MakeDelayingDevice(page.command, page.LastInTime() + (late ? 1 : 0));
@@ -144,20 +146,21 @@ TEST_F(ReplyTimesTest, BackupReadsEachPageWithTheWaitsReplyTime) {
 
 TEST_F(ReplyTimesTest, RestoreGivesEachRequestItsReplyTime) {
   const Timed cases[] = {
-      {"FAT page", 5, 100, 4},
-      {"PrepareSettingsRegion", 12, 2000, 4},
-      {"settings chunk, 42 bytes", 4, 2000, 20},
-      {"settings store", 7, 2000, 4},
+      {"ReadSettingsPage of the FAT, 8-byte request", 5, 100, 4},
+      {"PrepareSettingsRegion, 10-byte request", 12, 2000, 4},
+      {"LoadSettingsChunk, 42-byte request", 4, 2000, 20},
+      {"StoreSettingsRegion, 10-byte request", 7, 2000, 4},
   };
   for (const Timed& c : cases) {
     for (const bool late : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (late ? ", late" : ", in time"));
       MakeDelayingDevice(c.command, c.LastInTime() + (late ? 1 : 0));
-      // One entry of 36 bytes: one request of each kind, its chunk a full one of 32 bytes.
+      // The device's table cut to its first entry, 36 bytes long: one request of each kind, the
+      // chunk a full one of 32 bytes. EntryCount is the table's first 4 bytes, at address 32.
       Bytes& memory = device->device.SettingsMemory();
       std::fill(memory.begin() + 32, memory.begin() + 36, 0);
       memory[32] = 1;
-      ASSERT_EQ(memory[32 + 6], 36);
+      ASSERT_EQ(memory[32 + 6], 36);  // the entry's length
       const Bytes image(memory.begin() + 32, memory.begin() + 4096);
       ui.confirmations.push_back(platform::kAnswerYes);
       ui.fileChoices.push_back(WriteFile("settings.brev", boot::BuildSettingsFile(0x8102, image)));
@@ -175,7 +178,7 @@ TEST_F(ReplyTimesTest, RestoreGivesEachRequestItsReplyTime) {
 // An Identify answered in time ends the wait; one answered too late counts as no answer: after
 // the link's three attempts, 50 ms apart, the wait pauses 300 ms and asks again.
 TEST_F(ReplyTimesTest, WaitGivesIdentifyItsReplyTimeAndPausesBetweenPasses) {
-  const Timed identify{"Identify", 1, 100, 2};
+  const Timed identify{"Identify, 6-byte request", 1, 100, 2};
   // From the write of an unanswered request to its time-out, seen in the millisecond past the
   // deadline.
   const uint32_t failedAttempt = identify.LastInTime();
