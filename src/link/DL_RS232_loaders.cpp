@@ -116,6 +116,10 @@ LoaderGeometry Loader241Geometry() {
   return {1536, 128, 0};
 }
 
+bool Loader241ImageFits(uint64_t imageBytes) {
+  return imageBytes / Loader241Geometry().blockSize <= k241MostBlocks;
+}
+
 std::optional<uint32_t> LoaderBaudRate(double clockHz) {
   // The default rounding mode takes halves to the even neighbour.
   const double rate = std::nearbyint(4800.0 * clockHz / 7372800.0);
@@ -270,12 +274,12 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
     platform::ErrorBox(kWrongMcu);
     return LoaderOutcome::kWrongDevice;
   }
-  const LoaderGeometry geometry = Loader241Geometry();
-  const auto blocks = static_cast<uint32_t>(image->size() / geometry.blockSize);
-  if (blocks > k241MostBlocks) {
+  if (!Loader241ImageFits(image->size())) {
     platform::ErrorBox(kProgramTooLong);
     return LoaderOutcome::kFileRefused;
   }
+  const LoaderGeometry geometry = Loader241Geometry();
+  const auto blocks = static_cast<uint32_t>(image->size() / geometry.blockSize);
   // The device's identification goes in place of the image's first bytes; an image shorter than
   // six bytes takes only as many as it has (it sends no block anyway).
   for (size_t i = 0; i < image->size() && i < kIdentifyBytes241; ++i)

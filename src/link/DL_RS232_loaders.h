@@ -32,6 +32,10 @@ struct LoaderGeometry {
 std::optional<LoaderGeometry> Loader240Geometry(uint16_t typeCode);
 // The 241 loader: blocks of 1536 bytes in chunks of 128, no size limit of its own.
 LoaderGeometry Loader241Geometry();
+// Whether the 241 loader can address every whole block of an image of `imageBytes`: command 20
+// carries 24 address bits and a block takes 1024 of them, so 16384 blocks at most. A remainder
+// shorter than a block is not sent and does not count.
+bool Loader241ImageFits(uint64_t imageBytes);
 
 // The 240 loader's line speed for a device clock in hertz: 4800 × clock / 7372800 baud, to the
 // nearest integer with halves to the even one (7372800 Hz gives 4800 baud). Nothing when that is

@@ -32,6 +32,9 @@ const std::string kDone = "Загрузка окончена.";
 constexpr double kClock4800 = 7372800;   // the 240 loader then runs at 4800 baud
 constexpr double kClock9600 = 14745600;  // ... and here at 9600 baud
 const Bytes kId241{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+// The reply time the link holds before a loader call; no loader command uses it, so every request
+// waits the time the loader itself sets.
+constexpr uint16_t kReplyTimeBefore = 250;
 
 // Bytes that differ from block to block and from their neighbours.
 Bytes Pattern(size_t size) {
@@ -82,7 +85,8 @@ class LoaderTest : public LinkFixture {
   }
 
   // A loader device at `address` reporting `type` on port 1, and the link as the program keeps it
-  // between steps: 19200 baud, a reply time of 100 ms, the port closed (240) or open (241).
+  // between steps: 19200 baud, the port closed (240) or open (241); its reply time is
+  // kReplyTimeBefore.
   void MakeDevice(uint8_t address, uint16_t type, uint8_t variant = 3, uint8_t lineMode = 2) {
     serial.Line(platform::DefaultPortPath(1));
     link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, loop, priority, ports});
@@ -98,7 +102,7 @@ class LoaderTest : public LinkFixture {
     link->SetLineMode(lineMode);
     link->SetActive(true);
     link->SetBaudRate(19200);
-    link->ReplyTimeout = 100;
+    link->ReplyTimeout = kReplyTimeBefore;
     if (address == 240) link->SetActive(false);
     ui.onProgress = [this](platform::ScriptedProgress& p) { progress = &p; };
   }
@@ -155,7 +159,7 @@ class LoaderTest : public LinkFixture {
   void ExpectSettingsBack() {
     EXPECT_EQ(link->BaudRate, 19200u);
     EXPECT_EQ(LineOf(1).settings.baudRate, 19200u);
-    EXPECT_EQ(link->ReplyTimeout, 100);
+    EXPECT_EQ(link->ReplyTimeout, kReplyTimeBefore);
     EXPECT_EQ(ui.liveProgress, nullptr);
   }
 
@@ -561,13 +565,58 @@ TEST_F(LoaderTest, Loader241ImageShorterThanSixBytesTakesOnlyWhatFits) {
   EXPECT_EQ(Commands(), (std::vector<int>{1, 6}));
 }
 
-TEST_F(LoaderTest, Loader241RefusesAnImageWhoseBlockAddressesWouldWrap) {
-  // Command 20 carries 24 address bits, 1024 per block: block 16385 would land on block 1.
+TEST_F(LoaderTest, Loader241TakesAtMost16384BlocksSinceBlock16385WouldLandOnBlock1) {
+  // Command 20 carries 24 address bits, 1024 per block; a remainder is not sent.
+  struct Case {
+    uint64_t imageBytes;
+    bool fits;
+  } cases[] = {{16384 * 1536 + 1535, true}, {16385 * 1536, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(dl::Loader241ImageFits(c.imageBytes), c.fits) << c.imageBytes;
+}
+
+// Cancel is looked at before each block, block 2 included, although block 2 is never sent: a
+// Cancel during block 1 of two blocks ends the upload there, without Finish or a message.
+TEST_F(LoaderTest, Loader241SeesCancelBeforeSkippingBlock2) {
   MakeDevice(241, 65);
-  EXPECT_EQ(Load241(Bytes(16385 * 1536, 0x5A)), LoaderOutcome::kFileRefused);
-  EXPECT_EQ(ui.shown, std::vector<std::string>{"error: " + kTooLong});
-  EXPECT_EQ(Commands(), std::vector<int>{1});
+  loop.action = [&] {
+    // Pressed while the first chunk of block 1 is under way.
+    if (progress && Commands().size() == 2) progress->cancelled = true;
+  };
+  EXPECT_EQ(Load241(Pattern(2 * 1536)), LoaderOutcome::kCancelled);
+  std::vector<int> commands{1};
+  commands.insert(commands.end(), 12, 10);
+  commands.push_back(20);
+  EXPECT_EQ(Commands(), commands);
+  EXPECT_TRUE(ui.shown.empty());
   ExpectSettingsBack();
+}
+
+// The 241 loader works on the port as it finds it: an open one is used without being reopened,
+// and a closed one stays closed (nothing is sent; the wait ends with Cancel).
+TEST_F(LoaderTest, Loader241NeverOpensThePort) {
+  struct Case {
+    bool openBefore;
+    LoaderOutcome outcome;
+    size_t frames;
+  } cases[] = {{true, LoaderOutcome::kDone, 1 + 12 + 1 + 1}, {false, LoaderOutcome::kCancelled, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.openBefore ? "open" : "closed");
+    MakeDevice(241, 65);
+    if (!c.openBefore) {
+      link->SetActive(false);
+      ui.onProgress = [](platform::ScriptedProgress& p) { p.cancelled = true; };
+    }
+    const int opened = serial.openCount;
+    const size_t events = LineOf(1).events.size();
+    EXPECT_EQ(Load241(Pattern(1536)), c.outcome);
+    EXPECT_EQ(serial.openCount, opened);
+    const std::vector<std::string> during(LineOf(1).events.begin() + static_cast<long>(events),
+                                          LineOf(1).events.end());
+    EXPECT_EQ(std::count(during.begin(), during.end(), "close"), 0);
+    EXPECT_EQ(serial.IsOpen(), c.openBefore);
+    EXPECT_EQ(Frames().size(), c.frames);
+  }
 }
 
 TEST_F(LoaderTest, IdentifyReplyTooShortForItsFieldsIsAnExchangeError) {
