@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 
 #include "cli_texts.h"
 #include "device_step.h"
@@ -53,8 +52,7 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
     finder_->Follow(*context.followed);
   }
   if (context.options.waitSeconds) {
-    deadline_ = steady_.TickMs() +
-                static_cast<uint32_t>(std::llround(*context.options.waitSeconds * 1000.0));
+    deadline_.emplace(steady_, *context.options.waitSeconds);
   }
   {
     // Making the link reports "no free port" when its probe finds ours absent or held, which is
@@ -99,7 +97,7 @@ bool DeviceSession::WaitPass() {
     accessSaid_ = true;
     for (const std::string& line : NoAccessText(path, errno)) context_.ui.SayError(line);
   }
-  if (deadline_ && platform::TickAfter(steady_.TickMs(), *deadline_)) {
+  if (deadline_ && deadline_->Passed()) {
     expired_ = true;
     return true;
   }
