@@ -6,6 +6,7 @@
 
 #include "cli_texts.h"
 #include "device_step.h"
+#include "terminal_safe.h"
 #include "thread_ui.h"
 
 namespace cli {
@@ -83,7 +84,7 @@ bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {
       ports_.Bind(portNumber_, *moved);
-      context_.ui.Say(texts::kDeviceMovedTo + *moved + ".");
+      context_.ui.Say(texts::kDeviceMovedTo + TerminalSafe(*moved) + ".");
       // The step reopens the port, now on the new path.
       link_->SetActive(false);
     }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "terminal_safe.h"
+
 namespace cli {
 namespace {
 
@@ -95,7 +97,8 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
   std::string text;
   for (const PortHolder& h : holders) {
     if (!text.empty()) text += ", ";
-    text += h.name + " (pid " + std::to_string(h.pid) + ")";
+    // A command name is whatever its program chose, escape sequences included.
+    text += TerminalSafe(h.name) + " (pid " + std::to_string(h.pid) + ")";
   }
   return text;
 }

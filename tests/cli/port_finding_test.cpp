@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")},
                  "",
                  "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)"},
+        // What a device says of itself reaches the terminal escaped.
+        AutoCase{"OthersSayingEscapes",
+                 {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1\x1b[2J",
+                          "FT232R\r\xe2\x80\xae"
+                          "x")},
+                 "",
+                 "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1\\x1B[2J, "
+                 "FT232R\\x0D\\u202Ex)"},
         AutoCase{"One",
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort("/dev/ttyACM3", "77")},
                  "/dev/ttyACM3",
