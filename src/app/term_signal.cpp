@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "signal_wake.h"
+
 namespace app {
 namespace {
 
@@ -13,8 +15,7 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 extern "C" void OnTermSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+  platform::WakeDescriptor(signalPipe[0]);
 }
 
 void SetHandler(void (*handler)(int)) {

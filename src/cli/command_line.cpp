@@ -17,6 +17,7 @@
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
 #include "thread_ui.h"
+#include "wait_deadline.h"
 
 namespace cli {
 namespace {
@@ -149,7 +150,14 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
                  "give up waiting for the device after SECONDS (status 1); default: wait until "
                  "Ctrl-C")
       ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // "inf", "nan" and a negative number are numbers to the parser, but no time to wait.
+            double seconds = 0;
+            if (CLI::detail::lexical_cast(text, seconds) && ValidWaitSeconds(seconds)) return "";
+            return "SECONDS must be a finite number of seconds, 0 or more, not " + text;
+          },
+          "NONNEGATIVE"));
   app.add_flag("--trace", global.trace,
                "print every frame sent and received (hexadecimal, ms since the start, attempt "
                "number) on standard error");

@@ -4,6 +4,7 @@
 
 #include "device_check.h"
 #include "port_argument.h"
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -35,11 +36,13 @@ std::string DescribeUsbPort(const platform::UsbSerialPort& port) {
     if (!part.empty()) details += (details.empty() ? "" : ", ") + part;
   };
   if (port.hasUsbIds) add(UsbId(port));
-  if (!port.serialNumber.empty()) add("serial " + port.serialNumber);
-  std::string name = port.manufacturer;
-  if (!port.description.empty()) name += (name.empty() ? "" : " ") + port.description;
+  // What the device says of itself is printed, escaped: it may hold anything.
+  if (!port.serialNumber.empty()) add("serial " + TerminalSafe(port.serialNumber));
+  std::string name = TerminalSafe(port.manufacturer);
+  if (!port.description.empty()) name += (name.empty() ? "" : " ") + TerminalSafe(port.description);
   add(name);
-  return details.empty() ? port.path : port.path + " (" + details + ")";
+  const std::string path = TerminalSafe(port.path);
+  return details.empty() ? path : path + " (" + details + ")";
 }
 
 std::vector<platform::UsbSerialPort> DeviceFinder::Candidates() const {

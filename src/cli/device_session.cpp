@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 
 #include "cli_texts.h"
 #include "device_step.h"
+#include "terminal_safe.h"
 #include "thread_ui.h"
 
 namespace cli {
@@ -53,8 +53,7 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
     finder_->Follow(*context.followed);
   }
   if (context.options.waitSeconds) {
-    deadline_ = steady_.TickMs() +
-                static_cast<uint32_t>(std::llround(*context.options.waitSeconds * 1000.0));
+    deadline_.emplace(steady_, *context.options.waitSeconds);
   }
   {
     // Making the link reports "no free port" when its probe finds ours absent or held, which is
@@ -85,7 +84,7 @@ bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {
       ports_.Bind(portNumber_, *moved);
-      context_.ui.Say(texts::kDeviceMovedTo + *moved + ".");
+      context_.ui.Say(texts::kDeviceMovedTo + TerminalSafe(*moved) + ".");
       // The step reopens the port, now on the new path.
       link_->SetActive(false);
     }
@@ -99,7 +98,7 @@ bool DeviceSession::WaitPass() {
     accessSaid_ = true;
     for (const std::string& line : NoAccessText(path, errno)) context_.ui.SayError(line);
   }
-  if (deadline_ && platform::TickAfter(steady_.TickMs(), *deadline_)) {
+  if (deadline_ && deadline_->Passed()) {
     expired_ = true;
     return true;
   }

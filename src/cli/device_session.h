@@ -11,12 +11,13 @@
 
 #include "command.h"
 #include "device_finder.h"
-#include "port_argument.h"
 #include "message_loop.h"
+#include "port_argument.h"
 #include "priority.h"
 #include "qt_serial_handle.h"
 #include "step_env.h"
 #include "trace.h"
+#include "wait_deadline.h"
 
 namespace cli {
 
@@ -57,7 +58,7 @@ class DeviceSession {
   platform::PortTable ports_;
   boot::StepState state_;
   std::optional<DeviceFinder> finder_;
-  std::optional<uint32_t> deadline_;
+  std::optional<WaitDeadline> deadline_;
   bool expired_ = false;
   bool accessSaid_ = false;
   std::unique_ptr<TracingLink> link_;

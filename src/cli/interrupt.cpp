@@ -4,28 +4,31 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <utility>
 
+#include "signal_wake.h"
+
 namespace cli {
 namespace {
 
-volatile std::sig_atomic_t gSignal = 0;
+// Set by the handler and read by the threads of every port, hence atomic; lock-free, as only
+// then may a signal handler touch it.
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 int gWakeRead = -1;
-int gWakeWrite = -1;
+std::atomic<int> gWakeWrite{-1};
 struct sigaction gPreviousInt {};
 struct sigaction gPreviousTerm {};
 
 extern "C" void OnSignal(int signo) {
-  const int saved = errno;
-  if (gSignal == 0) gSignal = signo;
-  // write() is safe in a signal handler; the pipe is non-blocking, so a full pipe only drops it.
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(gWakeWrite, &byte, 1);
-  errno = saved;
+  int none = 0;
+  gSignal.compare_exchange_strong(none, signo);
+  platform::WakeDescriptor(gWakeWrite.load());
 }
 
 }  // namespace
@@ -49,9 +52,10 @@ InterruptHandler::InterruptHandler() {
 InterruptHandler::~InterruptHandler() {
   ::sigaction(SIGINT, &gPreviousInt, nullptr);
   ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
+  // Taken away from the handler before it is closed: a late signal then writes nowhere.
+  ::close(gWakeWrite.exchange(-1));
   ::close(gWakeRead);
-  ::close(gWakeWrite);
-  gWakeRead = gWakeWrite = -1;
+  gWakeRead = -1;
 }
 
 bool InterruptHandler::Received() const {

@@ -40,6 +40,8 @@ class Load240Command : public Command {
     return sub;
   }
 
+  void CheckUsage() const override { CheckLoaderFileName("load240", file_); }
+
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
     DeviceStep step;

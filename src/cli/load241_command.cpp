@@ -52,6 +52,8 @@ class Load241Command : public Command {
     return sub;
   }
 
+  void CheckUsage() const override { CheckLoaderFileName("load241", file_); }
+
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
     DeviceStep step;

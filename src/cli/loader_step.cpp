@@ -2,8 +2,13 @@
 
 #include "cli_texts.h"
 #include "link_texts.h"
+#include "port_argument.h"
 
 namespace cli {
+
+void CheckLoaderFileName(const std::string& command, const std::string& file) {
+  if (file.empty()) throw UsageError(command + ": FILE is empty; name the program image to send");
+}
 
 boot::Outcome LoaderStepOutcome(dl::LoaderOutcome outcome) {
   switch (outcome) {

@@ -13,6 +13,10 @@ namespace cli {
 // (status 3), kCancelled → Cancelled (130 after Ctrl-C).
 boot::Outcome LoaderStepOutcome(dl::LoaderOutcome outcome);
 
+// Throws UsageError when `file` is empty: the loaders take an empty name as "nothing to send"
+// and end without a word, which on the command line can only be a mistake (an unset variable).
+void CheckLoaderFileName(const std::string& command, const std::string& file);
+
 // From the loader's last progress text: blocks were being sent, or not yet.
 std::string LoaderInterruptedText(const std::string& lastLabel);
 

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -51,8 +55,19 @@ void LockHolders(const struct stat& node, const std::string& procRoot,
   }
 }
 
-// The processes with a descriptor on the device node.
-void OpenHolders(const struct stat& node, const std::string& procRoot,
+// Where a /proc/PID/fd entry leads, as the kernel names it; "" when it cannot be read.
+std::string LinkTarget(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return "";
+  return std::string(target, static_cast<size_t>(n));
+}
+
+// The processes with a descriptor on the device node, `node` being its path with every link
+// resolved. The kernel names each descriptor's file in /proc/PID/fd without touching it, while a
+// stat() there reaches the file itself, which can hang for good on a network mount that no longer
+// answers.
+void OpenHolders(const std::string& node, const std::string& procRoot,
                  std::vector<PortHolder>& holders) {
   DIR* proc = ::opendir(procRoot.c_str());
   if (!proc) return;
@@ -66,11 +81,8 @@ void OpenHolders(const struct stat& node, const std::string& procRoot,
     DIR* fds = ::opendir(fdFolder.c_str());
     if (!fds) continue;  // another user's process
     while (const dirent* fd = ::readdir(fds)) {
-      struct stat target {};
       if (fd->d_name[0] == '.') continue;
-      if (::stat((fdFolder + "/" + fd->d_name).c_str(), &target) != 0) continue;
-      if (target.st_rdev == node.st_rdev && target.st_ino == node.st_ino &&
-          target.st_dev == node.st_dev) {
+      if (LinkTarget(fdFolder + "/" + fd->d_name) == node) {
         AddHolder(holders, procRoot, static_cast<pid_t>(std::stol(name)));
         break;
       }
@@ -87,7 +99,9 @@ std::vector<PortHolder> PortHolders(const std::string& devicePath, const std::st
   struct stat node {};
   if (::stat(devicePath.c_str(), &node) != 0) return holders;
   LockHolders(node, procRoot, holders);
-  if (holders.empty()) OpenHolders(node, procRoot, holders);
+  if (!holders.empty()) return holders;
+  char resolved[PATH_MAX];
+  if (::realpath(devicePath.c_str(), resolved)) OpenHolders(resolved, procRoot, holders);
   return holders;
 }
 
@@ -95,7 +109,8 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
   std::string text;
   for (const PortHolder& h : holders) {
     if (!text.empty()) text += ", ";
-    text += h.name + " (pid " + std::to_string(h.pid) + ")";
+    // A command name is whatever its program chose, escape sequences included.
+    text += TerminalSafe(h.name) + " (pid " + std::to_string(h.pid) + ")";
   }
   return text;
 }

@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "port_list.h"
 #include "report_format.h"
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -51,8 +52,11 @@ class PortsCommand : public Command {
         {"Порт", "Путь", "USB", "Серийный номер", "Производитель", "Описание", ""}};
     for (const PortRow& row : rows) {
       const platform::UsbSerialPort usb = row.usb.value_or(platform::UsbSerialPort{});
-      cells.push_back({row.number ? "COM" + std::to_string(row.number) : "-", row.path,
-                       UsbIdText(usb), usb.serialNumber, usb.manufacturer, usb.description,
+      // What the devices say of themselves may hold anything: escaped for the terminal (the
+      // JSON above carries it as it is, QJsonDocument escaping it there).
+      cells.push_back({row.number ? "COM" + std::to_string(row.number) : "-",
+                       TerminalSafe(row.path), UsbIdText(usb), TerminalSafe(usb.serialNumber),
+                       TerminalSafe(usb.manufacturer), TerminalSafe(usb.description),
                        row.device ? "<- МК" : ""});
     }
     PrintTable(context.results, cells);

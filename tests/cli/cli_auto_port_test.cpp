@@ -3,6 +3,9 @@
 // line runs in this process against pic32boot-sim on a pseudo-terminal.
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "captured.h"
 #include "command_line.h"
@@ -48,6 +51,39 @@ TEST(CliAutoPort, TwoDevicePortsAreWrongUsageNamingBoth) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.out.find("\"status\":2"), std::string::npos) << run.out;
+}
+
+TEST(CliPorts, WhatADeviceSaysIsEscapedOnTheTerminalAndKeptExactInValidJson) {
+  platform::UsbSerialPort port = UsbPort("/dev/ttyUSB7", 0x0403, 0x6001, "A1\x1b[2J",
+                                         "FT\xff"
+                                         "232R\n");
+  port.manufacturer = "FTDI\x1b]0;title\x07";
+  FakeUsbLookup usb({{port}});
+
+  const CliRun text = RunCli({"ports"}, usb);
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* cell : {"A1\\x1B[2J", "FTDI\\x1B]0;title\\x07", "FT\\xFF232R\\x0A"}) {
+    EXPECT_NE(text.out.find(cell), std::string::npos) << cell << "\n" << text.out;
+  }
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+
+  const CliRun json = RunCli({"ports", "--json"}, usb);
+  ASSERT_EQ(json.status, 0) << json.err;
+  QJsonObject row;
+  for (const QByteArray& line : QByteArray::fromStdString(json.out).split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    for (const QJsonValue& value : document.object().value("ports").toArray()) {
+      if (value.toObject().value("path").toString() == "/dev/ttyUSB7") row = value.toObject();
+    }
+  }
+  EXPECT_EQ(row.value("serialNumber").toString(), QString("A1\x1b[2J"));
+  EXPECT_EQ(row.value("manufacturer").toString(), QString("FTDI\x1b]0;title\x07"));
+  // A byte that is no UTF-8 becomes the replacement character.
+  EXPECT_EQ(row.value("description").toString(), QString::fromUtf8("FT\xef\xbf\xbd"
+                                                                   "232R\n"));
 }
 
 TEST_F(CliAgainstSimulator, AutoTakesTheSingleDevicePort) {

@@ -127,6 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "16"},
                                 "--variant"}));
 
+// Values the parser takes for numbers or names, and that still mean nothing to do.
+INSTANTIATE_TEST_SUITE_P(
+    NoTimeOrNoFile, CliWrongUsage,
+    ::testing::Values(UsageCase{{"--port", "PTY", "--wait", "nan", "upload", "ROM"},
+                                "SECONDS must be a finite number of seconds, 0 or more, not nan"},
+                      UsageCase{{"--port", "PTY", "--wait", "inf", "upload", "ROM"},
+                                "SECONDS must be a finite number of seconds, 0 or more, not inf"},
+                      UsageCase{{"--port", "PTY", "--wait", "-0.5", "info"},
+                                "SECONDS must be a finite number of seconds, 0 or more, not -0.5"},
+                      UsageCase{
+                          {"--port", "PTY", "load240", "", "--clock", "7372800", "--type", "663"},
+                          "load240: FILE is empty; name the program image to send"},
+                      UsageCase{{"--port", "PTY", "load241", "", "--type", "65", "--variant", "0"},
+                                "load241: FILE is empty; name the program image to send"}));
+
 struct HelpCase {
   QStringList args;
   const char* usage;

@@ -2,10 +2,14 @@
 
 #include "interrupt.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+
+#include "signal_wake.h"
 
 namespace {
 
@@ -58,5 +62,38 @@ TEST(InterruptHandler, FirstSigintIsKeptAndWakesTheDescriptor) {
   EXPECT_EQ(handler.Signal(), SIGINT);
   EXPECT_TRUE(cli::WaitReadableFd(handler.WakeFd(), 0));
 }
+
+enum class WakeEnd { kOpen, kFull, kClosed };
+
+class SignalWake : public ::testing::TestWithParam<WakeEnd> {};
+
+TEST_P(SignalWake, WritesOneByteWhereItCanAndKeepsErrnoEitherWay) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+  if (GetParam() == WakeEnd::kFull) {
+    const char block[4096] = {};
+    while (::write(fds[1], block, sizeof block) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+  }
+  // A descriptor already closed: write() fails with EBADF.
+  const int writeEnd = GetParam() == WakeEnd::kClosed ? -1 : fds[1];
+
+  // The code a signal interrupts may be about to read errno.
+  errno = EDOM;
+  platform::WakeDescriptor(writeEnd);
+  EXPECT_EQ(errno, EDOM);
+
+  if (GetParam() == WakeEnd::kOpen) {
+    char byte = 0;
+    EXPECT_EQ(::read(fds[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1);
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalWake,
+                         ::testing::Values(WakeEnd::kOpen, WakeEnd::kFull, WakeEnd::kClosed));
 
 }  // namespace

@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")},
                  "",
                  "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)"},
+        // What a device says of itself reaches the terminal escaped.
+        AutoCase{"OthersSayingEscapes",
+                 {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1\x1b[2J",
+                          "FT232R\r\xe2\x80\xae"
+                          "x")},
+                 "",
+                 "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1\\x1B[2J, "
+                 "FT232R\\x0D\\u202Ex)"},
         AutoCase{"One",
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort("/dev/ttyACM3", "77")},
                  "/dev/ttyACM3",
@@ -171,6 +179,52 @@ TEST_F(FakeProc, WithoutALockAProcessWithTheNodeOpenIsNamed) {
   WriteLocks("");
   ASSERT_EQ(::symlink(node_.c_str(), (Proc() + "/4242/fd/3").c_str()), 0);
   EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())), "minicom (pid 4242)");
+}
+
+struct OpenCase {
+  const char* name;
+  const char* portLink;  // the port named through this link beside the node, "" for the node
+  const char* fdTarget;  // where the process's descriptor leads, NODE standing for the node
+  bool held;
+};
+
+class FakeProcOpen : public FakeProc, public ::testing::WithParamInterface<OpenCase> {};
+
+// The descriptors are compared by the path the kernel gives for them, never by looking at their
+// files: here most of them lead nowhere at all.
+TEST_P(FakeProcOpen, AProcessHoldsThePortWhenADescriptorLeadsToItsNode) {
+  WriteLocks("");
+  std::string port = node_;
+  if (*GetParam().portLink) {
+    port = dir_.filePath(GetParam().portLink).toStdString();
+    ASSERT_EQ(::symlink(node_.c_str(), port.c_str()), 0);
+  }
+  const std::string target =
+      std::string(GetParam().fdTarget) == "NODE" ? node_ : GetParam().fdTarget;
+  ASSERT_EQ(::symlink("/mnt/stuck/file", (Proc() + "/4242/fd/0").c_str()), 0);
+  ASSERT_EQ(::symlink(target.c_str(), (Proc() + "/4242/fd/5").c_str()), 0);
+  EXPECT_EQ(cli::HoldersText(cli::PortHolders(port, Proc())),
+            GetParam().held ? "minicom (pid 4242)" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FakeProcOpen,
+    ::testing::Values(OpenCase{"TheNode", "", "NODE", true},
+                      OpenCase{"ThePortThroughALink", "usb-device-if00", "NODE", true},
+                      OpenCase{"AnotherDevice", "", "/dev/ttyACM7", false},
+                      OpenCase{"ASocket", "", "socket:[123]", false}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+
+TEST_F(FakeProc, AHoldersCommandNameIsEscapedForTheTerminal) {
+  QFile comm(dir_.filePath("proc/4242/comm"));
+  ASSERT_TRUE(comm.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  comm.write(
+      "mini\x1b]2;owned\x07"
+      "com\xff\n");
+  comm.close();
+  WriteLocks("2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
+  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())),
+            "mini\\x1B]2;owned\\x07com\\xFF (pid 4242)");
 }
 
 TEST_F(FakeProc, NobodyVisibleGivesNoHolder) {
