@@ -70,7 +70,8 @@ bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLoo
   link.ProbePorts();
   bool found = false;
   for (const platform::UsbSerialPort& port : usb.List()) {
-    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId || port.productId != kDeviceProductId) {
+    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId ||
+        port.productId != kDeviceProductId) {
       continue;
     }
     const std::string name = FriendlyName(port, link);
