@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QShowEvent>
@@ -123,6 +124,10 @@ void TMainForm::FormShow() {
     ini.reset();
   }
   OpenDialog1->setDirectory(QString::fromStdString(ProgramFolder(context_.place)));
+  // The restore's dialog opens where the backup step writes: for an installed copy that is the
+  // hidden per-user folder, which nobody finds by browsing.
+  OpenDialog2->setDirectory(backupDir_.empty() ? QDir::currentPath()
+                                               : QString::fromStdString(backupDir_));
   Link->SetBaudRate(kStartBaudRate);
   Link->SetActive(false);
   Link->SetLineMode(kLineModeRs485Echo);

@@ -21,7 +21,7 @@ Outcome Backup(StepEnv& env, std::string* writtenPath) {
   env.state.SettingsVersion = ReadIdentification(link).DeviceVersion;
 
   StartGaugePhase(*progress, texts::kReadingSettings, env);
-  progress->SetCancelVisible(false);
+  if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
   pages.reserve(kSettingsImageBytes);
   // ReplyTimeout stays at the 100 ms of the wait.
   for (uint16_t p = kFirstImagePage; p <= kLastImagePage; ++p) {

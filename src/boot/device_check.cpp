@@ -64,7 +64,9 @@ int PortNumberText(const std::string& text) {
 }
 
 bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb) {
-  if (!autoSearch) return true;
+  // The step uses the port named before; with none named it takes the first free one, and with
+  // none free it says so at once instead of waiting on no port.
+  if (!autoSearch) return link.EnsurePortNamed();
   link.ProbePorts();
   bool found = false;
   for (const platform::UsbSerialPort& port : usb.List()) {

@@ -67,7 +67,7 @@ Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& on
   state.SettingsFatVersion = FatVersion(state.FatHeader.data());
 
   StartGaugePhase(*progress, texts::kReadingFat, env);
-  progress->SetCancelVisible(false);
+  if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
   // ReplyTimeout stays at the 100 ms of the wait.
   for (uint16_t p = 1; p <= kFatPages; ++p) {
     ReadSettingsPage(link, p, deviceFat + (p - 1) * kPageBytes);

@@ -28,6 +28,12 @@ void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& e
   env.messages.ProcessMessages();
 }
 
+bool HideCancelUnlessPressed(platform::Progress& progress) {
+  if (progress.Cancelled()) return false;
+  progress.SetCancelVisible(false);
+  return true;
+}
+
 int RoundHalfEven(uint64_t numerator, uint64_t denominator) {
   uint64_t quotient = numerator / denominator;
   const uint64_t twiceRemainder = 2 * (numerator % denominator);

@@ -32,6 +32,12 @@ std::unique_ptr<platform::Progress> ShowWaitingProgress();
 // Shows `label` with the gauge at 0 and lets pending messages be handled.
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env);
 
+// Ends the part of a step that offers Cancel. False when Cancel has been pressed while it was
+// offered: the step ends there, silently, as the user asked. Otherwise Cancel is hidden and the
+// result is true; from then on a window's Cancel cannot be pressed, so the step runs to an end the
+// user is told of.
+bool HideCancelUnlessPressed(platform::Progress& progress);
+
 // numerator / denominator rounded to the nearest whole number, halves to the even neighbour
 // (12.5 gives 12, 37.5 gives 38). The denominator must not be 0.
 int RoundHalfEven(uint64_t numerator, uint64_t denominator);

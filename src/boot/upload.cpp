@@ -83,6 +83,7 @@ Outcome Upload(StepEnv& env) {
   if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
   progress->SetLabel("");
   env.messages.ProcessMessages();
+  if (progress->Cancelled()) return Outcome::Cancelled;
   const std::optional<std::string> file =
       platform::CurrentUi().ChooseFile(platform::FileKind::Firmware);
   if (!file) return Outcome::Cancelled;
@@ -101,7 +102,7 @@ Outcome Upload(StepEnv& env) {
   progress->SetLabel(texts::kUploading);
   progress->SetProgress(0);
   progress->SetGaugeVisible(true);
-  progress->SetCancelVisible(false);
+  if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
   const Outcome written = WriteBlocks(env, *image, chunkSize, *progress);
   if (written != Outcome::Done) return written;
 

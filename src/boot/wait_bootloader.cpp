@@ -12,13 +12,13 @@ bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
     link.ReplyTimeout = kIdentifyReplyMs;
     try {
       Identify(link);
-      return true;
+      return !progress.Cancelled();
     } catch (const std::exception&) {
       // An unpowered or restarting device does not answer; that is what the wait is for.
     }
     messages.ProcessMessages();
     if (progress.Cancelled()) return false;
-    // Reopening finds a port again that vanished while the device was unpowered.
+    // Reopening finds the port again once it is there: it vanishes while a USB device is unpowered.
     link.SetActive(true);
     clock.SleepMs(kBetweenWaitsMs);
   }

@@ -55,8 +55,12 @@ void TDL_RS_Base::OpenPort(int32_t n) {
     platform::ErrorBox(kNoFreePort);
     return;
   }
+  OpenAndConfigure(PortNumber);
+}
+
+void TDL_RS_Base::OpenAndConfigure(int32_t n) {
   ClosePort();
-  if (!Port().Open(PortPath(PortNumber))) {
+  if (!Port().Open(PortPath(n))) {
     PortOpen = false;
     return;
   }
@@ -72,11 +76,23 @@ void TDL_RS_Base::OpenPort(int32_t n) {
 }
 
 void TDL_RS_Base::SetActive(bool value) {
-  if (value) {
-    OpenPort(PortNumber);
-  } else {
+  if (!value) {
     ClosePort();
+    return;
   }
+  // The free-port table may be out of date: the named port is tried itself, every time.
+  if (PortNumber >= platform::kFirstPort && PortNumber <= platform::kLastPort) {
+    OpenAndConfigure(PortNumber);
+  }
+}
+
+bool TDL_RS_Base::EnsurePortNamed() {
+  if (PortNumber > 0) return true;
+  ProbePorts();
+  PortNumber = FirstFreePort();
+  if (PortNumber != 0) return true;
+  platform::ErrorBox(kNoFreePort);
+  return false;
 }
 
 void TDL_RS_Base::ClosePort() {
@@ -136,7 +152,13 @@ bool TDL_RS_Base::PurgeOutput() {
 
 void TDL_RS_Base::ReadConfig(platform::TMIniFile& ini) {
   TDLBaseInterface::ReadConfig(ini);
-  OpenPort(ini.ReadInteger(ConfigSection, "Port", PortNumber));
+  const int32_t stored = ini.ReadInteger(ConfigSection, "Port", PortNumber);
+  if (stored >= platform::kFirstPort && stored <= platform::kLastPort) {
+    PortNumber = stored;
+    SetActive(true);
+  } else {
+    OpenPort(stored);
+  }
 }
 
 void TDL_RS_Base::WriteConfig(platform::TMIniFile& ini) {
@@ -164,8 +186,8 @@ void TDL_RS_Base::ChoosePortDialog() {
   if (chosen && *chosen >= 0 && *chosen < static_cast<int>(numbers.size())) {
     PortNumber = numbers[static_cast<size_t>(*chosen)];
   }
-  ClosePort();
-  OpenPort(PortNumber);
+  // Cancel keeps the port number, even while its port is absent.
+  SetActive(true);
 }
 
 void TDL_RS_Base::ChooseBaudDialog() {

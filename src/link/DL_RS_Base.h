@@ -29,7 +29,14 @@ class TDL_RS_Base : public TDLBaseInterface {
   // free is replaced by the lowest free one; PortNumber always names the port opened. With no free
   // port at all: "Нет свободного COM-порта!" and PortNumber 0. A failed open leaves it closed.
   void OpenPort(int32_t n);
+  // true: opens the port PortNumber names and no other, looking for it anew, so that a port that
+  // was absent or held before is opened as soon as it is there; an absent or held port leaves the
+  // link closed, without a message. PortNumber 0 (no port named) does nothing. false: ClosePort.
   void SetActive(bool value);
+  // For a step about to start: true when a port is named. When none was ever named or chosen
+  // (PortNumber 0), the ports are probed and the lowest free one is taken, as at start-up; with
+  // none free, "Нет свободного COM-порта!" is shown and the result is false.
+  bool EnsurePortNamed();
   // Stores the rate and applies it; on an open port BaudRate becomes the rate the port reports.
   void SetBaudRate(uint32_t value);
   void SetByteSize(uint8_t value);
@@ -48,7 +55,9 @@ class TDL_RS_Base : public TDLBaseInterface {
   virtual bool PurgeInput();
   virtual bool PurgeOutput();
 
-  // Opens the port stored under ConfigSection, "Port" (default: PortNumber).
+  // Takes the port stored under ConfigSection, "Port" (default: PortNumber) and opens it. A stored
+  // port 1 to 32 stays PortNumber even when it is absent or held now: the device behind it may
+  // come later, and no other port is taken in its place. Other stored values act as OpenPort.
   void ReadConfig(platform::TMIniFile& ini) override;
   void WriteConfig(platform::TMIniFile& ini) override;
 
@@ -69,6 +78,8 @@ class TDL_RS_Base : public TDLBaseInterface {
   platform::SerialHandle& Port() { return platform_.serial; }
 
  private:
+  // Opens port n's device and gives it the line settings; a failed open leaves the link closed.
+  void OpenAndConfigure(int32_t n);
   // Reads the port's line settings, lets `change` alter them and writes them back.
   void ApplySetting(void (*change)(platform::LineSettings&, uint32_t), uint32_t value);
 };

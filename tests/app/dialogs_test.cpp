@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -230,6 +232,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"Settings", platform::FileKind::Settings, "saved.brev", true},
                       FileCase{"Cancelled", platform::FileKind::Firmware, "new.rom", false}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// The progress window stays on top; the step's file dialog belongs to it while it runs, so that
+// the window manager keeps the dialog in front, and goes back to the main window afterwards. A
+// completion list left open when the dialog closes goes with it.
+TEST(FileChoiceDuringAStep, DialogBelongsToTheProgressWindowAndLeavesNoCompletionListBehind) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  app::QtUserInterface ui;
+  ui.SetMainWindow(&form);
+  ui.SetFileDialogs(form.OpenDialog1, form.OpenDialog2);
+  const std::unique_ptr<platform::Progress> progress = ui.CreateProgress();
+  QWidget* parentWhileOpen = nullptr;
+  QWidget* list = nullptr;
+  WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    parentWhileOpen = dialog->parentWidget();
+    const QList<QCompleter*> completers = dialog->findChildren<QCompleter*>();
+    if (!completers.isEmpty()) {
+      list = completers.front()->popup();
+      list->show();  // as typing a path shows it
+    }
+    QDialog* asDialog = dialog;
+    asDialog->reject();
+  });
+  EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), std::nullopt);
+  ASSERT_NE(parentWhileOpen, nullptr);
+  EXPECT_TRUE(parentWhileOpen->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(parentWhileOpen->isVisible());
+  EXPECT_EQ(form.OpenDialog1->parentWidget(), &form);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isVisible());
+}
 
 }  // namespace
 }  // namespace apptest

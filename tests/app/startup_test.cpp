@@ -22,7 +22,7 @@ struct StartCase {
   std::vector<int> freePorts;
   std::vector<int> takenPorts;
   int portAfterStart;
-  bool openedAtStart = true;  // a stored 0 opens nothing
+  bool openedAtStart = true;  // a stored 0, or a stored port not there, opens nothing
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) {
@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"StoredPortFree", "[RS232]\r\nPort=5\r\n", {2, 5}, {}, 5},
         StartCase{"NoPortKey", "[Common]\r\nAuto=0\r\n", {3, 5}, {}, 3},
         StartCase{"StoredZero", "[RS232]\r\nPort=0\r\n", {2, 7}, {}, 2, false},
-        StartCase{"StoredPortNotFree", "[RS232]\r\nPort=3\r\n", {2, 4}, {3}, 2},
-        StartCase{"StoredPortMissing", "[RS232]\r\nPort=9\r\n", {4}, {}, 4},
+        // A stored port stays the port while it is held or absent; no other one is taken.
+        StartCase{"StoredPortNotFree", "[RS232]\r\nPort=3\r\n", {2, 4}, {3}, 3, false},
+        StartCase{"StoredPortMissing", "[RS232]\r\nPort=9\r\n", {4}, {}, 9, false},
         StartCase{"HexPort", "[RS232]\r\nPort=0x10\r\n", {1, 16}, {}, 16},
         StartCase{"NoIniFile", nullptr, {6}, {}, 6}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
@@ -131,12 +132,13 @@ TEST(StartUpFile, NoFreePortIsReportedAndTheWindowStillOpensAndCloses) {
   rig.WriteIni("[RS232]\r\nPort=3\r\n");
   app::TMainForm& form = rig.Start();
   EXPECT_TRUE(form.isVisible());
-  // Once while the link is made, once more when the ini file names a port.
-  EXPECT_EQ(rig.ui.errors, std::vector<std::string>(2, "Нет свободного COM-порта!"));
+  // Once, while the link is made; the port the ini file names stays the port, for the device
+  // that may come later.
+  EXPECT_EQ(rig.ui.errors, std::vector<std::string>{"Нет свободного COM-порта!"});
   ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 0);
+  EXPECT_EQ(app::Link->PortNumber, 3);
   ASSERT_TRUE(rig.Close());
-  EXPECT_EQ(rig.IniValue("RS232", "Port"), "0");
+  EXPECT_EQ(rig.IniValue("RS232", "Port"), "3");
 }
 
 TEST(StartUpFile, StoredMinimisedStateShowsAndIsSavedAgain) {

@@ -22,6 +22,8 @@ bool MemorySerialHandle::Probe(const std::string& path) {
 
 bool MemorySerialHandle::Open(const std::string& path) {
   Close();
+  openAttempts.push_back(path);
+  if (onOpen) onOpen(path);
   if (!Probe(path)) return false;
   open_ = lines_[path].get();
   openPath_ = path;

@@ -61,6 +61,11 @@ class MemorySerialHandle : public SerialHandle {
   MemoryLine* OpenLine() { return open_; }
   const std::string& OpenPath() const { return openPath_; }
   int openCount = 0;
+  // The path of every Open call, whether the port was there or not, in order.
+  std::vector<std::string> openAttempts;
+  // Called at each Open with its path before the line is looked at: a test can make a port
+  // appear at a given attempt.
+  std::function<void(const std::string& path)> onOpen;
 
   bool Probe(const std::string& path) override;
   bool Open(const std::string& path) override;

@@ -111,11 +111,17 @@ TEST_F(PortTest, ConfigReadsAndWritesThePortUnderRS232) {
     ini.WriteString("RS232", "Port", "0x10");
     link->ReadConfig(ini);
     EXPECT_EQ(link->PortNumber, 16);
-    ini.WriteInteger("RS232", "Port", 7);  // not free
+    // A stored port that is not there now stays the port: no other one is taken in its place.
+    ini.WriteInteger("RS232", "Port", 7);
+    link->ReadConfig(ini);
+    EXPECT_EQ(link->PortNumber, 7);
+    EXPECT_FALSE(link->PortOpen);
+    link->WriteConfig(ini);
+    EXPECT_EQ(ini.ReadString("rs232", "port", ""), "7");
+    // A number no port can have is no port named: the lowest free one, as when none is stored.
+    ini.WriteInteger("RS232", "Port", 40);
     link->ReadConfig(ini);
     EXPECT_EQ(link->PortNumber, 2);
-    link->WriteConfig(ini);
-    EXPECT_EQ(ini.ReadString("rs232", "port", ""), "2");
   }
   ::unlink(name);
 }
@@ -140,6 +146,70 @@ TEST_F(PortTest, PortDialogListsFreePortsWithPathsAndOpensTheChoice) {
   EXPECT_EQ(link->PortNumber, 12);
   EXPECT_EQ(serial.openCount, opens + 1);
   EXPECT_TRUE(link->PortOpen);
+}
+
+TEST_F(PortTest, SetActiveOpensOnlyTheNamedPortAndLooksForItEachTime) {
+  LineOf(1).present = false;  // the device's port, not there yet
+  MakeLink({17});             // /dev/ttyS0: a free port of another device
+  ASSERT_EQ(link->PortNumber, 17);
+  link->PortNumber = 1;
+  for (int pass = 0; pass < 3; ++pass) link->SetActive(true);
+  EXPECT_FALSE(link->PortOpen);
+  EXPECT_EQ(link->PortNumber, 1);
+  EXPECT_EQ(serial.openAttempts, std::vector<std::string>(3, "/dev/ttyACM0"));
+  EXPECT_TRUE(LineOf(17).events.empty());
+  EXPECT_TRUE(ui.errors.empty());
+
+  // The port comes; the free-port table of the probe still says it is absent.
+  LineOf(1).present = true;
+  ASSERT_FALSE(link->FreePorts[1]);
+  link->SetActive(true);
+  EXPECT_TRUE(link->PortOpen);
+  EXPECT_EQ(serial.OpenPath(), "/dev/ttyACM0");
+  EXPECT_EQ(link->PortNumber, 1);
+}
+
+struct NamedCase {
+  const char* name;
+  int named;              // PortNumber before
+  std::vector<int> free;  // ports there and free when the step starts
+  bool result;
+  int number;  // PortNumber after
+  bool noFreePortShown;
+};
+
+class EnsurePortNamed : public LinkFixture, public ::testing::WithParamInterface<NamedCase> {};
+
+TEST_P(EnsurePortNamed, KeepsANamedPortTakesTheFirstFreeOneOnlyWhenNoneIsNamed) {
+  const NamedCase& c = GetParam();
+  MakeLink({});
+  ui.errors.clear();
+  for (int n : c.free) LineOf(n);
+  link->PortNumber = c.named;
+  EXPECT_EQ(link->EnsurePortNamed(), c.result);
+  EXPECT_EQ(link->PortNumber, c.number);
+  EXPECT_EQ(ui.errors,
+            c.noFreePortShown ? std::vector<std::string>{kNoFreePort} : std::vector<std::string>{});
+  EXPECT_TRUE(serial.openAttempts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnsurePortNamed,
+                         ::testing::Values(NamedCase{"NamedAndAbsent", 1, {17}, true, 1, false},
+                                           NamedCase{"NamedAndThere", 3, {2, 3}, true, 3, false},
+                                           NamedCase{"NoneNamedOneFree", 0, {5, 9}, true, 5, false},
+                                           NamedCase{"NoneNamedNoneFree", 0, {}, false, 0, true}),
+                         [](const ::testing::TestParamInfo<NamedCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(PortTest, PortDialogCancelledKeepsAnAbsentPort) {
+  MakeLink({1, 4});
+  link->PortNumber = 9;  // named before, not there now
+  ui.portChoices = {std::nullopt};
+  link->ChoosePortDialog();
+  EXPECT_EQ(link->PortNumber, 9);
+  EXPECT_FALSE(link->PortOpen);
+  EXPECT_EQ(serial.openAttempts, std::vector<std::string>{"/dev/ttyUSB0"});
 }
 
 TEST_F(PortTest, PortDialogWithoutFreePortsShowsNoDialog) {
