@@ -51,7 +51,8 @@ class RestoreCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    std::optional<std::vector<uint8_t>> bytes = ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;
     context.ui.SetChosenFile(file_, *bytes);
     std::vector<boot::WrittenEntry> written;

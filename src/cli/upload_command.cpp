@@ -26,7 +26,8 @@ class UploadCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    std::optional<std::vector<uint8_t>> bytes = ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;
     context.ui.SetChosenFile(file_, *bytes);
     DeviceStep step;

@@ -245,8 +245,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
   SetBaudRate(k241Baud);
   if (fileName.empty()) return LoaderOutcome::kFileRefused;
   std::string problem;
-  std::optional<std::vector<uint8_t>> image =
-      ReadImage(fileName, kLoader241ImageMaxBytes, problem);
+  std::optional<std::vector<uint8_t>> image = ReadImage(fileName, kLoader241ImageMaxBytes, problem);
   if (!image) {
     platform::ErrorBox(problem);
     return LoaderOutcome::kFileRefused;

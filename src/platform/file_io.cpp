@@ -110,8 +110,8 @@ int CreateTemporary(int dir, const std::string& base, std::string& name) {
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
     name = "." + base + ".";
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
-    const int fd = ::openat(dir, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;

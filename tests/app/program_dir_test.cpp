@@ -47,8 +47,8 @@ TEST(GoToProgramDir, AnInstalledCopyUsesThePerUserFolderEvenWhereItMayWrite) {
       QFile marker(QDir(dir.path()).filePath("share/pic32boot/installed"));
       ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
-    const app::ProgramPlace place{QDir(bin).filePath("pic32boot").toStdString(),
-                                  user.toStdString(), true};
+    const app::ProgramPlace place{QDir(bin).filePath("pic32boot").toStdString(), user.toStdString(),
+                                  true};
     const QString folder = installed ? user : bin;
     EXPECT_EQ(app::GoToProgramDir(place), QDir(folder).filePath("pic32boot.ini").toStdString());
     EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());

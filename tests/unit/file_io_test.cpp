@@ -2,6 +2,8 @@
 // words; what a write leaves when someone has put a link, a FIFO or a wide folder in its way; and
 // which folder an installed and a portable copy write into.
 
+#include "file_io.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "IniFls.h"
-#include "file_io.h"
 #include "hostile_files.h"
 #include "program_install.h"
 #include "temp_dir.h"
@@ -68,14 +69,13 @@ TEST(UserFiles, EachKindIsReadOrRefusedWithoutWaitingOnIt) {
        false},
       {"over the cap", [](const std::string& p) { return MakeSparseFile(p, kCap + 1); }, false, 0,
        OverCapText(kCap + 1, kCap), false},
-      {"4 GiB sparse",
-       [](const std::string& p) { return MakeSparseFile(p, uint64_t{4} << 30); }, false, 0,
-       OverCapText(uint64_t{4} << 30, kCap), false},
+      {"4 GiB sparse", [](const std::string& p) { return MakeSparseFile(p, uint64_t{4} << 30); },
+       false, 0, OverCapText(uint64_t{4} << 30, kCap), false},
       {"fifo", MakeFifo, false, 0, kFifoText, false},
       {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, false, 0,
        "это папка, а не файл", false},
-      {"device", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
-       false, 0, "это устройство, а не обычный файл", false},
+      {"device", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }, false,
+       0, "это устройство, а не обычный файл", false},
       {"socket", MakeSocket, false, 0, "это сокет, а не обычный файл", false},
       {"missing", {}, false, 0, "нет такого файла", true},
   };
@@ -258,7 +258,8 @@ TEST(ProgramInstall, AnInstalledCopyKeepsItsFilesInThePerUserFolderWhoeverRunsIt
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(prefix.File("share/pic32boot"));
     if (c.marker == Marker::File) WriteText(prefix.File("share/pic32boot/installed"), "");
-    if (c.marker == Marker::Folder) std::filesystem::create_directory(prefix.File("share/pic32boot/installed"));
+    if (c.marker == Marker::Folder)
+      std::filesystem::create_directory(prefix.File("share/pic32boot/installed"));
     const bool installed = platform::IsInstalledCopy(bin);
     EXPECT_EQ(installed, c.marker == Marker::File);
     EXPECT_EQ(platform::FilesFolder(bin, "/home/u/.local/share/pic32boot", installed,

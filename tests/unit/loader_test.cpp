@@ -431,11 +431,9 @@ TEST_F(LoaderTest, FileThatIsNoImageIsRefusedByNameBeforeAnythingIsSent) {
        "это папка, а не файл"},
       {240, "fifo.bin", MakeFifo, kFifoText},
       {241, "fifo.bin", MakeFifo, kFifoText},
-      {240, "sparse240.bin",
-       [over240](const std::string& p) { return MakeSparseFile(p, over240); },
+      {240, "sparse240.bin", [over240](const std::string& p) { return MakeSparseFile(p, over240); },
        OverCapText(16777472, 16777471)},
-      {241, "sparse241.bin",
-       [over241](const std::string& p) { return MakeSparseFile(p, over241); },
+      {241, "sparse241.bin", [over241](const std::string& p) { return MakeSparseFile(p, over241); },
        OverCapText(25167360, 25167359)},
   };
   for (const Case& c : cases) {
@@ -446,9 +444,8 @@ TEST_F(LoaderTest, FileThatIsNoImageIsRefusedByNameBeforeAnythingIsSent) {
     }
     MakeDevice(c.address, c.address == 240 ? 663 : 65);
     ui.shown.clear();
-    const LoaderOutcome outcome = c.address == 240
-                                      ? link->RunLoader240(path, true, kClock4800, 663)
-                                      : link->RunLoader241(path, true, 65, 3);
+    const LoaderOutcome outcome = c.address == 240 ? link->RunLoader240(path, true, kClock4800, 663)
+                                                   : link->RunLoader241(path, true, 65, 3);
     EXPECT_EQ(outcome, LoaderOutcome::kFileRefused);
     EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не могу прочитать файл " + path + " (" +
                                                  c.reason + ")."});
