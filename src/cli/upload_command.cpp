@@ -29,7 +29,7 @@ class UploadCommand : public Command {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;
-    context.ui.SetChosenFile(file_, *bytes);
+    context.ui.SetChosenFile(file_, std::move(*bytes));
     DeviceStep step;
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };
     // The upload stops on an interrupt either while it waits or before a block: from the first
