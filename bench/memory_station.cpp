@@ -216,7 +216,7 @@ StepResult Station::Verify(const std::string& brevPath,
                            boot::VerifyReport& report) {
   return RunStep([this, &brevPath, &written, &report] {
     const std::optional<boot::SettingsFile> file =
-        boot::ParseSettingsFile(boot::ReadWholeFile(brevPath));
+        boot::ParseSettingsFile(boot::ReadChosenFile(brevPath, boot::kSettingsFileMaxBytes));
     if (!file) throw boot::FileError("unreadable settings file " + brevPath);
     return boot::VerifyRestore(*env, *file, written, report);
   });

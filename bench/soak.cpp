@@ -190,7 +190,8 @@ void Cycle(int cycle, double rate, uint32_t seed, const std::string& romPath,
       boot::BuildSettingsFile(device.Options().deviceVersion,
                               std::vector<uint8_t>(settings0.begin() + boot::kImageStartAddress,
                                                    settings0.begin() + sim::kSettingsMemorySize));
-  if (platform::ReadFileWhole(backupPath) != expectedFile || !settingsKept) {
+  if (platform::ReadUserFile(backupPath, boot::kSettingsFileMaxBytes).bytes != expectedFile ||
+      !settingsKept) {
     ++totals.silentCorruptions;
     return Problem(totals, cycle, "backup reported success, file differs from the device");
   }

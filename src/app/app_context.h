@@ -21,11 +21,14 @@ struct ProgramPlace {
   // Full path of the program file: its folder is the program folder, its name without the
   // extension names the ini file.
   std::string programFile;
-  // The per-user application-data folder, used instead of the program folder when that cannot be
-  // written (an installed copy).
+  // The per-user application-data folder, used instead of the program folder by an installed
+  // copy and when the program folder cannot be written.
   std::string userDataDir;
   // Whether the program folder can be written; nothing: ask the file system.
   std::optional<bool> programDirWritable{};
+  // Whether this is an installed copy; nothing: look for the install's marker beside the program
+  // (platform::IsInstalledCopy).
+  std::optional<bool> installed{};
 };
 
 struct AppContext {

@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "IniFls.h"
+#include "program_install.h"
 
 namespace app {
 
@@ -19,10 +20,13 @@ std::string GoToProgramDir(const ProgramPlace& place) {
 
   const QFileInfo program(QString::fromStdString(place.programFile));
   const QString programDir = program.absolutePath();
+  const bool installed =
+      place.installed.value_or(platform::IsInstalledCopy(programDir.toStdString()));
   const bool writable = place.programDirWritable.value_or(QFileInfo(programDir).isWritable());
-  const QString folder = writable ? programDir : QString::fromStdString(place.userDataDir);
+  const QString folder = QString::fromStdString(
+      platform::FilesFolder(programDir.toStdString(), place.userDataDir, installed, writable));
   if (folder.isEmpty()) throw platform::IoError("No folder for the settings file");
-  if (!writable && !QDir().mkpath(folder)) {
+  if (folder != programDir && !QDir().mkpath(folder)) {
     throw platform::IoError("Unable to create " + folder.toStdString());
   }
   if (!QDir::setCurrent(folder)) {

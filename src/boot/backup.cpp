@@ -10,7 +10,17 @@
 
 namespace boot {
 
+std::optional<std::string> BackupFolderRefusal(const std::string& folder) {
+  const std::optional<std::string> reason = platform::SharedFolderRefusal(folder);
+  if (!reason) return std::nullopt;
+  return texts::kCannotSaveSettings + *reason + ".";
+}
+
 Outcome Backup(StepEnv& env, std::string* writtenPath) {
+  if (const std::optional<std::string> refusal = BackupFolderRefusal(env.backupDir)) {
+    platform::ErrorBox(*refusal);
+    return Outcome::Refused;
+  }
   dl::TDL_RS& link = env.link;
   if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
   const PortSession port(link);

@@ -25,14 +25,14 @@ inline constexpr char kTypeMismatch[] = "Тип МК не совпадает с 
 inline constexpr char kUploading[] = "Загрузка прошивки...";
 inline constexpr char kUploadDone[] =
     "Загрузка окончена. Производится сброс настроек. Через 10 секуд отключите МК от компьютера.";
-// A file that exists but cannot be read (our own text): the name and the system's reason follow.
-inline constexpr char kCannotReadFile[] = "Не могу прочитать файл ";
 
 // Backup.
 inline constexpr char kReadingSettings[] = "Чтение настроек...";
 inline constexpr char kSettingsSaved[] = "Настройки сохранены в файл ";
 // A backup that cannot be written (our own text): the name and the system's reason follow.
 inline constexpr char kCannotWriteFile[] = "Не могу записать файл ";
+// A backup folder that others could tamper with (our own text): the reason follows.
+inline constexpr char kCannotSaveSettings[] = "Не могу сохранить настройки: ";
 
 // Restore.
 inline constexpr char kRestoreConfirm[] =

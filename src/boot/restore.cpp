@@ -52,7 +52,7 @@ Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& on
   const std::optional<std::string> path =
       platform::CurrentUi().ChooseFile(platform::FileKind::Settings);
   if (!path) return Outcome::Cancelled;
-  const std::vector<uint8_t> bytes = ReadWholeFile(*path);
+  const std::vector<uint8_t> bytes = ReadChosenFile(*path, kSettingsFileMaxBytes);
   file = ParseSettingsFile(bytes);
   if (!file) {
     platform::ErrorBox(texts::kSettingsFileDamaged);

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "step_env.h"
+#include "user_interface.h"
 
 namespace boot {
 
@@ -21,13 +22,10 @@ uint32_t RomImage::BlockAddress(size_t i) const {
   return static_cast<uint32_t>(BaseAddress + 0x80000000u + kBlockBytes * i);
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::optional<std::vector<uint8_t>> bytes = platform::ReadFileWhole(path);
-  if (!bytes) {
-    throw FileError(std::string(texts::kCannotReadFile) + path + " (" + platform::LastErrorText() +
-                    ").");
-  }
-  return std::move(*bytes);
+std::vector<uint8_t> ReadChosenFile(const std::string& path, uint64_t maxBytes) {
+  platform::UserFile file = platform::CurrentUi().ReadChosenFile(path, maxBytes);
+  if (!file.Read()) throw FileError(platform::CannotReadText(path, file));
+  return std::move(file.bytes);
 }
 
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes) {

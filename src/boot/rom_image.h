@@ -13,6 +13,13 @@
 namespace boot {
 
 inline constexpr size_t kRomTrailerBytes = 7;
+// The longest firmware file read. The upload addresses program memory with bit 31 of BaseAddress
+// inverted: through one of the processor's two 512 MiB kernel windows (0x80000000 and
+// 0xA0000000), each of which shows its whole physical address space. An image of more than 512 MiB
+// would address some memory twice, so a file holds at most 131072 blocks of 4096 bytes, and less
+// than a block behind them (the trailer, or a part block that is never sent).
+inline constexpr uint64_t kRomMaxBlocks = (uint64_t{1} << 29) / 4096;
+inline constexpr uint64_t kRomFileMaxBytes = kRomMaxBlocks * 4096 + 4095;
 
 struct RomImage {
   std::vector<uint8_t> Bytes;  // the whole file
@@ -25,8 +32,9 @@ struct RomImage {
   uint32_t BlockAddress(size_t i) const;
 };
 
-// Reads a file whole; throws FileError, naming the file and the reason, when it cannot be read.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// The file the user chose for a step (platform::UserInterface::ReadChosenFile), a regular file of
+// at most `maxBytes`; throws FileError, naming the file and the reason, when it is refused.
+std::vector<uint8_t> ReadChosenFile(const std::string& path, uint64_t maxBytes);
 
 // The image with its trailer read; nothing when the file is shorter than the trailer.
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes);

@@ -28,6 +28,10 @@ inline constexpr size_t kSettingsImageBytes = 4064;  // pages 1 to 127
 inline constexpr size_t kSettingsFileHeaderBytes = 2;
 inline constexpr size_t kSettingsFileBytes = kSettingsFileHeaderBytes + kSettingsImageBytes;
 inline constexpr uint16_t kImageStartAddress = 32;  // settings-memory address of image byte 0
+// The longest settings file read: its header and the settings memory that the table's 16-bit
+// addresses reach, addresses 32 to 65535 (65506 bytes). An entry can lie nowhere behind that.
+inline constexpr size_t kSettingsFileMaxBytes =
+    kSettingsFileHeaderBytes + 65536 - kImageStartAddress;
 
 inline constexpr size_t kFatBytes = 96;        // pages 1 to 3
 inline constexpr size_t kFatHeaderBytes = 64;

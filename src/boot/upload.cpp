@@ -87,7 +87,7 @@ Outcome Upload(StepEnv& env) {
   const std::optional<std::string> file =
       platform::CurrentUi().ChooseFile(platform::FileKind::Firmware);
   if (!file) return Outcome::Cancelled;
-  image = ParseRomImage(ReadWholeFile(*file));
+  image = ParseRomImage(ReadChosenFile(*file, kRomFileMaxBytes));
   progress->SetLabel(texts::kCheckingVersion);
   // The Identify reply of the wait is still in the link's receive buffer.
   const Identification device = ReadIdentification(link);

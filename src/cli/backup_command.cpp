@@ -34,6 +34,10 @@ class BackupCommand : public Command {
       context.ui.ShowError(texts::kCannotUseFolder + folder + ".");
       return kExitFileRefused;
     }
+    if (const std::optional<std::string> refusal = boot::BackupFolderRefusal(folder)) {
+      context.ui.ShowError(*refusal);
+      return kExitFileRefused;
+    }
     std::string written;
     DeviceStep step;
     step.backupDir = folder;

@@ -1,7 +1,5 @@
 #include "device_step.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -14,6 +12,7 @@
 #include "cli_texts.h"
 #include "device_session.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "port_holders.h"
 
 namespace cli {
@@ -124,29 +123,12 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   return StatusOf(outcome);
 }
 
-bool CheckReadableFile(TerminalUi& ui, const std::string& path) {
-  // The reason, as the system words it; a folder or a device is no file to read.
-  std::string reason;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    reason = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    reason = std::strerror(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    reason = std::strerror(EINVAL);
-  } else {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      reason = std::strerror(errno);
-    } else {
-      char byte = 0;
-      if (::read(fd, &byte, 1) < 0) reason = std::strerror(errno);
-      ::close(fd);
-    }
-  }
-  if (reason.empty()) return true;
-  ui.ShowError(std::string(boot::texts::kCannotReadFile) + path + " (" + reason + ").");
-  return false;
+std::optional<std::vector<uint8_t>> ReadNamedFile(TerminalUi& ui, const std::string& path,
+                                                  uint64_t maxBytes) {
+  platform::UserFile file = platform::ReadUserFile(path, maxBytes);
+  if (file.Read()) return std::move(file.bytes);
+  ui.ShowError(platform::CannotReadText(path, file));
+  return std::nullopt;
 }
 
 }  // namespace cli

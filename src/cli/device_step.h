@@ -3,8 +3,11 @@
 // the port the user named (and no other), and the step's ending turned into an exit status with
 // what was left unfinished said.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "step_env.h"
@@ -23,9 +26,12 @@ struct DeviceStep {
 
 int RunDeviceStep(CommandContext& context, const DeviceStep& step);
 
-// Checks that `path` is a file that can be read, as the window's open dialog admits only existing
-// files. Says why not (naming the file) and returns false otherwise.
-bool CheckReadableFile(TerminalUi& ui, const std::string& path);
+// Reads `path`, a file named on the command line, once and before any port is touched: a regular
+// file of at most `maxBytes` (platform::ReadUserFile). Nothing, with the reason shown naming the
+// file, for anything else. The bytes are what the step uses (TerminalUi::SetChosenFile): the path
+// is not opened again.
+std::optional<std::vector<uint8_t>> ReadNamedFile(TerminalUi& ui, const std::string& path,
+                                                  uint64_t maxBytes);
 
 // The port map with the window's bindings; the ini file is only read. A file that cannot be read
 // is said.

@@ -64,8 +64,10 @@ std::string DifferenceLine(const boot::EntryDifference& d) {
 
 // The file's settings, or nothing with the reason shown.
 std::optional<boot::SettingsFile> ReadSettings(TerminalUi& ui, const std::string& path) {
-  if (!CheckReadableFile(ui, path)) return std::nullopt;
-  std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(boot::ReadWholeFile(path));
+  const std::optional<std::vector<uint8_t>> bytes =
+      ReadNamedFile(ui, path, boot::kSettingsFileMaxBytes);
+  if (!bytes) return std::nullopt;
+  std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
   if (!file) ui.ShowError(path + ": " + boot::texts::kSettingsFileDamaged);
   return file;
 }

@@ -137,15 +137,11 @@ class InspectCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
-    try {
-      const std::vector<uint8_t> bytes = boot::ReadWholeFile(file_);
-      return HasExtension(file_, "rom") ? InspectRom(context, file_, bytes)
-                                        : InspectSettings(context, file_, bytes);
-    } catch (const boot::FileError& e) {
-      context.ui.ShowError(e.what());
-      return kExitFileRefused;
-    }
+    const bool rom = HasExtension(file_, "rom");
+    const std::optional<std::vector<uint8_t>> bytes = ReadNamedFile(
+        context.ui, file_, rom ? boot::kRomFileMaxBytes : boot::kSettingsFileMaxBytes);
+    if (!bytes) return kExitFileRefused;
+    return rom ? InspectRom(context, file_, *bytes) : InspectSettings(context, file_, *bytes);
   }
 
  private:

@@ -49,11 +49,14 @@ void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) 
                              "--- failed exchange\n";
   const std::string text = header + context.trace.Text();
   QDir().mkpath(QString::fromStdString(folder));
-  const std::optional<std::string> path = platform::WriteNewFileWhole(
-      folder, TraceStem(setup.port), ".log", std::vector<uint8_t>(text.begin(), text.end()));
+  const std::optional<std::string> shared = platform::SharedFolderRefusal(folder);
+  const std::optional<std::string> path =
+      shared ? std::nullopt
+             : platform::WriteNewFileWhole(folder, TraceStem(setup.port), ".log",
+                                           std::vector<uint8_t>(text.begin(), text.end()));
   if (!path) {
     context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log в " + folder +
-                        " (" + platform::LastErrorText() + ").");
+                        " (" + shared.value_or(platform::LastErrorText()) + ").");
     return;
   }
   const std::string absolute =

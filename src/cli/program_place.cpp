@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "program_install.h"
+
 namespace cli {
 namespace {
 
@@ -20,13 +22,14 @@ ProgramPlace CurrentProgramPlace() {
   ProgramPlace place{
       QCoreApplication::applicationDirPath().toStdString(),
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()};
+  place.installed = platform::IsInstalledCopy(place.programDir);
   QCoreApplication::setApplicationName(ownName);
   return place;
 }
 
 std::string SettingsFolder(const ProgramPlace& place) {
-  const QString programDir = QString::fromStdString(place.programDir);
-  return QFileInfo(programDir).isWritable() ? place.programDir : place.userDataDir;
+  return platform::FilesFolder(place.programDir, place.userDataDir, place.installed,
+                               QFileInfo(QString::fromStdString(place.programDir)).isWritable());
 }
 
 std::string WindowIniPath(const ProgramPlace& place) {

@@ -51,19 +51,20 @@ class RestoreCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
-    context.ui.SetChosenFile(file_);
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
+    if (!bytes) return kExitFileRefused;
+    context.ui.SetChosenFile(file_, *bytes);
     std::vector<boot::WrittenEntry> written;
     std::optional<boot::VerifyReport> verified;
     DeviceStep step;
-    step.run = [this, &written, &verified](boot::StepEnv& env) {
+    step.run = [this, &written, &verified, &bytes](boot::StepEnv& env) {
       const boot::Outcome outcome = boot::Restore(
           env, [&written](const boot::WrittenEntry& entry) { written.push_back(entry); });
       if (outcome != boot::Outcome::Done || !verify_) return outcome;
-      // The file as the restore read it: it passed its checks there.
-      const std::optional<boot::SettingsFile> file =
-          boot::ParseSettingsFile(boot::ReadWholeFile(file_));
-      if (!file) throw boot::FileError(std::string(boot::texts::kCannotReadFile) + file_ + ".");
+      // The bytes the restore read, which passed its checks there.
+      const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
+      if (!file) throw boot::FileError(file_ + ": " + boot::texts::kSettingsFileDamaged);
       verified.emplace();
       return boot::VerifyRestore(env, *file, written, *verified);
     };

@@ -173,4 +173,11 @@ std::optional<std::string> TerminalUi::ChooseFile(platform::FileKind) {
   return chosenFile_;
 }
 
+platform::UserFile TerminalUi::ReadChosenFile(const std::string& path, uint64_t maxBytes) {
+  if (!chosenFile_ || path != *chosenFile_) return UserInterface::ReadChosenFile(path, maxBytes);
+  platform::UserFile file;
+  file.bytes = chosenBytes_;
+  return file;
+}
+
 }  // namespace cli

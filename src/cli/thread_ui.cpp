@@ -60,6 +60,9 @@ std::optional<double> RoutingUi::ChooseBaudRate(uint32_t current) {
 std::optional<std::string> RoutingUi::ChooseFile(platform::FileKind kind) {
   return ThreadUi().ChooseFile(kind);
 }
+platform::UserFile RoutingUi::ReadChosenFile(const std::string& path, uint64_t maxBytes) {
+  return ThreadUi().ReadChosenFile(path, maxBytes);
+}
 
 ThreadUiScope::ThreadUiScope(platform::UserInterface& ui) : previous_(tThreadUi) {
   tThreadUi = &ui;

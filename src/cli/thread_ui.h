@@ -18,6 +18,7 @@ class RoutingUi : public platform::UserInterface {
   std::optional<int> ChoosePort(const std::vector<std::string>& entries, int selected) override;
   std::optional<double> ChooseBaudRate(uint32_t current) override;
   std::optional<std::string> ChooseFile(platform::FileKind kind) override;
+  platform::UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes) override;
 };
 
 // Installs `ui` for the calling thread, for the lifetime of this object.

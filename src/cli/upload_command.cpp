@@ -7,6 +7,7 @@
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "rom_image.h"
 #include "upload.h"
 
 namespace cli {
@@ -25,8 +26,10 @@ class UploadCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
-    context.ui.SetChosenFile(file_);
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
+    if (!bytes) return kExitFileRefused;
+    context.ui.SetChosenFile(file_, std::move(*bytes));
     DeviceStep step;
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };
     // The upload stops on an interrupt either while it waits or before a block: from the first

@@ -42,6 +42,7 @@ constexpr uint16_t k241CheckedType = 65;  // the only type code 241 takes when c
 constexpr uint32_t k241AddressUnitsPerBlock = 1024;
 // Command 20 carries 24 address bits; a 241 image of more blocks would wrap round onto block 1.
 constexpr uint32_t k241MostBlocks = (1u << 24) / k241AddressUnitsPerBlock;
+static_assert(kLoader241ImageMaxBytes / 1536 == k241MostBlocks);
 constexpr int kIdentifyBytes241 = 6;
 
 struct TypeGeometry {
@@ -60,17 +61,17 @@ std::string WithName(const char* text, const std::string& name) {
   return message;
 }
 
-// The whole file, or nothing with the message that says why not.
-std::optional<std::vector<uint8_t>> ReadImage(const std::string& fileName, std::string& problem) {
-  if (!platform::FileExists(fileName)) {
-    problem = WithName(kCannotFindFile, fileName);
-    return std::nullopt;
-  }
-  std::optional<std::vector<uint8_t>> image = platform::ReadFileWhole(fileName);
+// The whole file, a regular one of at most `maxBytes`, or nothing with the message that says why
+// not. Read once, without waiting on a FIFO or reading without end.
+std::optional<std::vector<uint8_t>> ReadImage(const std::string& fileName, uint64_t maxBytes,
+                                              std::string& problem) {
+  platform::UserFile file = platform::ReadUserFile(fileName, maxBytes);
+  if (file.Read()) return std::move(file.bytes);
   // A file that is there but cannot be read must not pass for an empty image: that would end in
   // "done" with nothing loaded.
-  if (!image) problem = WithName(kCannotReadFile, fileName);
-  return image;
+  problem =
+      file.missing ? WithName(kCannotFindFile, fileName) : platform::CannotReadText(fileName, file);
+  return std::nullopt;
 }
 
 // One loader call from the moment its image is read: the progress window, and the link settings
@@ -185,7 +186,8 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
   }
   if (fileName.empty()) return LoaderOutcome::kFileRefused;
   std::string problem;
-  const std::optional<std::vector<uint8_t>> image = ReadImage(fileName, problem);
+  const std::optional<std::vector<uint8_t>> image =
+      ReadImage(fileName, kLoader240ImageMaxBytes, problem);
   if (!image) {
     SetBaudRate(savedBaud);
     platform::ErrorBox(problem);
@@ -247,7 +249,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
   SetBaudRate(k241Baud);
   if (fileName.empty()) return LoaderOutcome::kFileRefused;
   std::string problem;
-  std::optional<std::vector<uint8_t>> image = ReadImage(fileName, problem);
+  std::optional<std::vector<uint8_t>> image = ReadImage(fileName, kLoader241ImageMaxBytes, problem);
   if (!image) {
     platform::ErrorBox(problem);
     return LoaderOutcome::kFileRefused;

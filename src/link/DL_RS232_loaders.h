@@ -21,6 +21,14 @@ enum class LoaderOutcome {
   kCancelled,    // Cancel pressed while waiting for the loader or between blocks
 };
 
+// The longest image file a loader reads. Command 20 carries a block's address in 24 bits: the 240
+// loader's blocks lie at their offset in the image, so an image reaches at most 16 MiB; the 241
+// loader's block b lies at (b - 1) x 1024, so at most 16384 blocks of 1536 bytes. Less than a
+// block behind the last one is allowed (it is never sent). The 240 loader's types take far less
+// (LoaderGeometry::largestImage), which it says once it knows the type.
+inline constexpr uint64_t kLoader240ImageMaxBytes = (uint64_t{1} << 24) + 255;
+inline constexpr uint64_t kLoader241ImageMaxBytes = (uint64_t{1} << 24) / 1024 * 1536 + 1535;
+
 struct LoaderGeometry {
   uint32_t blockSize;     // bytes of the image per block
   uint32_t chunkSize;     // bytes per request of command 10

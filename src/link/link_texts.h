@@ -25,8 +25,6 @@ inline constexpr char kCannotSetBaud[] = "RS232. Не могу установи�
 // The firmware loaders at addresses 240 and 241.
 // No file of that name; %s stands for the name.
 inline constexpr char kCannotFindFile[] = "Не могу найти файл %s.";
-// The file exists but cannot be read (a folder, no permission, a read error); %s is the name.
-inline constexpr char kCannotReadFile[] = "Не могу прочитать файл %s.";
 // Progress text while waiting for the loader: on an RS485 line with echo (line mode 2) ...
 inline constexpr char kSwitchOnOnlyTheDevice[] = "Включите ТОЛЬКО нужное устройство...";
 // ... and on the other lines.

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "file_io.h"
@@ -30,16 +28,29 @@ bool SameName(const std::string& a, const std::string& b) {
   return Lower(Trim(a)) == Lower(Trim(b));
 }
 
-// The file as lines without their line ends. A missing or unreadable file reads as empty; a
-// caller that writes learns from `readable` that an existing file could not be read.
+// An ini file holds a few keys and up to 32 port bindings; anything longer is no ini file of ours.
+constexpr uint64_t kIniMaxBytes = 1 << 20;
+
+// The file as lines without their line ends. A missing file, or anything that is no regular file
+// of at most kIniMaxBytes (a FIFO is never waited on), reads as empty; a caller that writes
+// learns from `readable` that an existing file could not be read.
 std::vector<std::string> ReadLines(const std::string& fileName, bool* readable = nullptr) {
   std::vector<std::string> lines;
-  std::ifstream in(fileName, std::ios::binary);
-  if (readable) *readable = static_cast<bool>(in);
+  const UserFile file = ReadUserFile(fileName, kIniMaxBytes);
+  if (readable) *readable = file.Read();
   std::string line;
-  while (std::getline(in, line)) {
+  for (const uint8_t byte : file.bytes) {
+    if (byte != '\n') {
+      line += static_cast<char>(byte);
+      continue;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) {
+    if (line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -1,50 +1,72 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace platform {
+namespace {
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+// Closes a descriptor on every way out, keeping errno.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    ::close(fd_);
+    errno = saved;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Closes now, for the close's own error; false (errno set) when it failed.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Why a file of this kind is no file to read.
+std::string KindRefusal(mode_t mode) {
+  if (S_ISDIR(mode)) return "это папка, а не файл";
+  if (S_ISFIFO(mode)) return "это именованный канал (FIFO), а не обычный файл";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "это устройство, а не обычный файл";
+  if (S_ISSOCK(mode)) return "это сокет, а не обычный файл";
+  return "это не обычный файл";
 }
 
-std::optional<std::vector<uint8_t>> ReadFileWhole(const std::string& path) {
-  // Plain system calls, so that every read error (a folder, an I/O error) is seen and errno kept;
-  // a stream would take a failed read for the end of the file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct CloseFd {
-    int fd;
-    ~CloseFd() {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-    }
-  } closeFd{fd};
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return bytes;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
+std::string ErrorRefusal(int error) {
+  switch (error) {
+    case ENOENT:
+      return "нет такого файла";
+    case EACCES:
+    case EPERM:
+      return "нет прав на его чтение";
+    case ENXIO:
+      return "это не обычный файл";
+    default:
+      return std::strerror(error);
   }
 }
 
-namespace {
+UserFile Refused(std::string reason, bool missing = false) {
+  UserFile file;
+  file.refusal = std::move(reason);
+  file.missing = missing;
+  return file;
+}
+
+constexpr char kChangedWhileRead[] = "файл изменился во время чтения";
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -59,84 +81,179 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// The file a write must replace: the target of a symbolic link rather than the link itself.
-std::string RealTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-// A replaced file keeps its permissions; a new one gets what the user's umask allows.
-mode_t ModeFor(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteWhole(const std::string& requested, const uint8_t* data, size_t size) {
-  const std::string path = RealTarget(requested);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, ModeFor(path));
-  const bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = ok ? errno : savedErrno;
-    ::unlink(temp.c_str());
-    errno = err;
-    return false;
+// The folder part of `path` ("." when it has none) and the name in it.
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    folder = ".";
+    name = path;
+  } else {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
   }
-  return true;
 }
 
-// Gives the finished temporary file the name `path` unless that name is taken: a hard link is made
-// atomically or not at all. File systems without hard links get the name reserved with an
-// exclusive create and then replaced by the temporary file.
-bool LinkNew(const std::string& temp, const std::string& path) {
-  if (::link(temp.c_str(), path.c_str()) == 0) {
-    ::unlink(temp.c_str());
+int OpenFolder(const std::string& folder) {
+  return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool SharedWithoutSticky(const struct stat& st) {
+  return (st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0;
+}
+
+// A new file in the folder `dir` named "." + `base` + a random suffix, created exclusively (so
+// never through a link someone placed there) with 0666 less the umask. Its descriptor, or -1.
+int CreateTemporary(int dir, const std::string& base, std::string& name) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    name = "." + base + ".";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    const int fd =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes `size` bytes to a new temporary file in `dir` and flushes it; its name, or nothing
+// (errno set, no file left).
+std::optional<std::string> WriteTemporary(int dir, const std::string& base, const uint8_t* data,
+                                          size_t size) {
+  std::string name;
+  Fd fd(CreateTemporary(dir, base, name));
+  if (!fd.Valid()) return std::nullopt;
+  if (WriteAll(fd.Get(), data, size) && ::fsync(fd.Get()) == 0 && fd.Close()) return name;
+  const int err = errno;
+  ::unlinkat(dir, name.c_str(), 0);
+  errno = err;
+  return std::nullopt;
+}
+
+// Gives the finished temporary file the name `name` unless that name is taken (by anything, a
+// symbolic link included): a hard link is made atomically or not at all. File systems without
+// hard links get the name reserved with an exclusive create and then replaced by the temporary.
+bool LinkNew(int dir, const std::string& temp, const std::string& name) {
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
     return true;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  const int reserved = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int reserved =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (reserved < 0) return false;
   ::close(reserved);
-  if (::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return true;
   const int err = errno;
-  ::unlink(path.c_str());
+  ::unlinkat(dir, name.c_str(), 0);
   errno = err;
   return false;
 }
 
+bool WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  const Fd dir(OpenFolder(folder));
+  if (!dir.Valid()) return false;
+  const std::optional<std::string> temp = WriteTemporary(dir.Get(), name, data, size);
+  if (!temp) return false;
+  // The rename replaces whatever holds the name, a symbolic link included, and never writes
+  // through it.
+  if (::renameat(dir.Get(), temp->c_str(), dir.Get(), name.c_str()) != 0) {
+    const int err = errno;
+    ::unlinkat(dir.Get(), temp->c_str(), 0);
+    errno = err;
+    return false;
+  }
+  return ::fsync(dir.Get()) == 0;
+}
+
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+UserFile ReadUserFile(const std::string& path, uint64_t maxBytes) {
+  // Looked at before it is opened, so that a device node is never opened at all; then checked
+  // again on the descriptor, which is what is read.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Refused(ErrorRefusal(errno), errno == ENOENT);
+  if (!S_ISREG(st.st_mode)) return Refused(KindRefusal(st.st_mode));
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.Valid()) return Refused(ErrorRefusal(errno), errno == ENOENT);
+  if (::fstat(fd.Get(), &st) != 0) return Refused(ErrorRefusal(errno));
+  if (!S_ISREG(st.st_mode)) return Refused(KindRefusal(st.st_mode));
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > maxBytes) {
+    return Refused("в нём " + std::to_string(size) + " байт, а в файле такого вида их не больше " +
+                   std::to_string(maxBytes));
+  }
+  UserFile file;
+  file.bytes.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  // One byte more than the size, to see a file that has grown since.
+  uint8_t extra = 0;
+  for (;;) {
+    uint8_t* at = done < file.bytes.size() ? file.bytes.data() + done : &extra;
+    const size_t want = done < file.bytes.size() ? file.bytes.size() - done : 1;
+    const ssize_t n = ::read(fd.Get(), at, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Refused(ErrorRefusal(errno));
+    }
+    if (n == 0) break;
+    if (done == file.bytes.size()) return Refused(kChangedWhileRead);
+    done += static_cast<size_t>(n);
+  }
+  if (done != file.bytes.size()) return Refused(kChangedWhileRead);
+  return file;
+}
+
+std::string CannotReadText(const std::string& path, const UserFile& file) {
+  return "Не могу прочитать файл " + path + " (" + file.refusal + ").";
+}
 
 std::optional<std::string> WriteNewFileWhole(const std::string& folder, const std::string& stem,
                                              const std::string& extension,
                                              const std::vector<uint8_t>& bytes, int maxTries) {
-  const std::string prefix = folder.empty() ? std::string() : folder + "/";
-  std::string temp = prefix + "." + stem + extension + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return std::nullopt;
-  ::fchmod(fd, ModeFor(prefix + stem + extension));
-  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) err = errno;
-  if (ok) {
-    for (int n = 1; n <= maxTries; ++n) {
-      const std::string path =
-          prefix + stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
-      if (LinkNew(temp, path)) return path;
-      err = errno;
-      if (err != EEXIST) break;
-    }
+  const Fd dir(OpenFolder(folder));
+  if (!dir.Valid()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(dir.Get(), &st) != 0) return std::nullopt;
+  if (SharedWithoutSticky(st)) {
+    errno = EPERM;
+    return std::nullopt;
   }
-  ::unlink(temp.c_str());
+  const std::optional<std::string> temp =
+      WriteTemporary(dir.Get(), stem + extension, bytes.data(), bytes.size());
+  if (!temp) return std::nullopt;
+  int err = 0;
+  for (int n = 1; n <= maxTries; ++n) {
+    const std::string name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+    if (LinkNew(dir.Get(), *temp, name)) {
+      if (::fsync(dir.Get()) != 0) return std::nullopt;
+      return folder.empty() ? name : folder + "/" + name;
+    }
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  ::unlinkat(dir.Get(), temp->c_str(), 0);
   errno = err;
   return std::nullopt;
+}
+
+std::optional<std::string> SharedFolderRefusal(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !SharedWithoutSticky(st)) {
+    return std::nullopt;
+  }
+  return "в папку " + (folder.empty() ? std::string(".") : folder) +
+         " может писать любой пользователь, а бита sticky у неё нет — чужой пользователь мог бы "
+         "подменить или удалить файл";
 }
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes) {

@@ -42,6 +42,10 @@ UiScope::~UiScope() {
   installed = previous_;
 }
 
+UserFile UserInterface::ReadChosenFile(const std::string& path, uint64_t maxBytes) {
+  return ReadUserFile(path, maxBytes);
+}
+
 UserInterface& CurrentUi() {
   return installed ? *installed : silentUi;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "file_io.h"
+
 namespace platform {
 
 // Answers of ConfirmBox, as the callers test them: only kYes counts as yes.
@@ -52,6 +54,10 @@ class UserInterface {
 
   // An open-file dialog for an existing file of the kind; nothing when cancelled.
   virtual std::optional<std::string> ChooseFile(FileKind kind) = 0;
+  // The contents of `path`, a file ChooseFile gave, read once with ReadUserFile's checks (a
+  // regular file of at most `maxBytes`). A front end that has read the file already, when it
+  // checked it before the step began, hands on those bytes instead of reading the path again.
+  virtual UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes);
 };
 
 // Installs `ui` as the one the message-box routines reach, for the lifetime of this object.

@@ -34,6 +34,28 @@ TEST(GoToProgramDir, ReadOnlyProgramFolderUsesThePerUserFolderAndCreatesIt) {
   EXPECT_EQ(QDir::currentPath(), QDir(user).canonicalPath());
 }
 
+TEST(GoToProgramDir, AnInstalledCopyUsesThePerUserFolderEvenWhereItMayWrite) {
+  // The install puts share/pic32boot/installed beside bin/; root may write bin/ all the same.
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "installed" : "portable");
+    QTemporaryDir dir;
+    const QString bin = QDir(dir.path()).filePath("bin");
+    const QString user = QDir(dir.path()).filePath("user");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath("share/pic32boot")));
+    if (installed) {
+      QFile marker(QDir(dir.path()).filePath("share/pic32boot/installed"));
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    const app::ProgramPlace place{QDir(bin).filePath("pic32boot").toStdString(), user.toStdString(),
+                                  true};
+    const QString folder = installed ? user : bin;
+    EXPECT_EQ(app::GoToProgramDir(place), QDir(folder).filePath("pic32boot.ini").toStdString());
+    EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());
+    EXPECT_EQ(QDir(user).exists(), installed);
+  }
+}
+
 TEST(GoToProgramDir, NumbersUseAPointAsDecimalSeparator) {
   QTemporaryDir dir;
   QLocale::setDefault(QLocale(QLocale::German));

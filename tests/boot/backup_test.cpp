@@ -40,7 +40,7 @@ TEST_F(BackupTest, ReadsPages1To127AndWritesTheVersionAndScrambledImage) {
   }
   EXPECT_EQ(Frames(), expected);
   EXPECT_EQ(written, Folder() + "/2021_03_05_09_07.brev");
-  const Bytes file = *platform::ReadFileWhole(written);
+  const Bytes file = platform::ReadUserFile(written, 1 << 20).bytes;
   ASSERT_EQ(file.size(), 4066u);
   EXPECT_EQ(file[0], 0x02);
   EXPECT_EQ(file[1], 0x81);
@@ -70,14 +70,14 @@ TEST_F(BackupTest, GaugeFollowsThePagesAndCancelGoesOnceTheDeviceAnswered) {
 TEST_F(BackupTest, BackupInTheSameMinuteNeverReplacesTheFirst) {
   std::string first, second, third;
   ASSERT_EQ(boot::Backup(*env, &first), boot::Outcome::Done);
-  const Bytes firstBytes = *platform::ReadFileWhole(first);
+  const Bytes firstBytes = platform::ReadUserFile(first, 1 << 20).bytes;
   device->device.SettingsMemory()[100] ^= 0xFF;
   ASSERT_EQ(boot::Backup(*env, &second), boot::Outcome::Done);
   ASSERT_EQ(boot::Backup(*env, &third), boot::Outcome::Done);
   EXPECT_EQ(second, Folder() + "/2021_03_05_09_07_2.brev");
   EXPECT_EQ(third, Folder() + "/2021_03_05_09_07_3.brev");
-  EXPECT_EQ(*platform::ReadFileWhole(first), firstBytes);
-  EXPECT_NE(*platform::ReadFileWhole(second), firstBytes);
+  EXPECT_EQ(platform::ReadUserFile(first, 1 << 20).bytes, firstBytes);
+  EXPECT_NE(platform::ReadUserFile(second, 1 << 20).bytes, firstBytes);
   EXPECT_EQ(ui.shown.back(), "info: Настройки сохранены в файл 2021_03_05_09_07_3.brev");
   EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"2021_03_05_09_07.brev",
                                                        "2021_03_05_09_07_2.brev",

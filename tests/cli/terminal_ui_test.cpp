@@ -227,8 +227,16 @@ TEST(TerminalUi, FileDialogGivesTheFileOfTheCommandLine) {
   Captured out;
   cli::TerminalUi ui(SetupOn(out, false));
   EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), std::nullopt);
-  ui.SetChosenFile("/tmp/a.rom");
-  EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), "/tmp/a.rom");
+  ui.SetChosenFile("/nonexistent/a.rom", {1, 2, 3});
+  EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), "/nonexistent/a.rom");
+  // The bytes read when the command line checked the file: the path is not opened again.
+  const platform::UserFile chosen = ui.ReadChosenFile("/nonexistent/a.rom", 10);
+  EXPECT_TRUE(chosen.Read());
+  EXPECT_EQ(chosen.bytes, (std::vector<uint8_t>{1, 2, 3}));
+  // Any other path is read from the disk.
+  const platform::UserFile other = ui.ReadChosenFile("/nonexistent/b.rom", 10);
+  EXPECT_FALSE(other.Read());
+  EXPECT_EQ(other.refusal, "нет такого файла");
 }
 
 struct AnswerCase {

@@ -33,7 +33,7 @@ Bytes UserSettings() {
 }
 
 Bytes ReadBytes(const QString& path) {
-  return platform::ReadFileWhole(path.toStdString()).value_or(Bytes{});
+  return platform::ReadUserFile(path.toStdString(), 1 << 20).bytes;
 }
 
 TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsAsTheyWere) {
@@ -71,7 +71,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
     const std::string saved = "info: Настройки сохранены в файл ";
     ASSERT_EQ(ui.shown[0].substr(0, saved.size()), saved);
     const std::string backup = dir.filePath("app").toStdString() + "/" + ui.shown[0].substr(saved.size());
-    EXPECT_EQ(platform::ReadFileWhole(backup)->size(), 4066u);
+    EXPECT_EQ(platform::ReadUserFile(backup, 1 << 20).bytes.size(), 4066u);
     EXPECT_FALSE(serial.IsOpen());
 
     ui.fileChoices.push_back(rom);
@@ -92,7 +92,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   }
   ASSERT_EQ(sim.Stop(), 0);
 
-  const Bytes image = *platform::ReadFileWhole(rom);
+  const Bytes image = platform::ReadUserFile(rom, 1 << 20).bytes;
   for (uint32_t i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "dump/block_%08X.bin", 0x9D000000 + 4096 * i);

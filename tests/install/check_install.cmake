@@ -42,7 +42,8 @@ set(expected
   "${icons}/48x48/apps/pic32boot.png"
   "${icons}/256x256/apps/pic32boot.png"
   "${man}"
-  "${rule}")
+  "${rule}"
+  "${usr}/${DATADIR}/pic32boot/installed")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false "${STAGE}/*")
 list(SORT installed)
 list(SORT expected)
@@ -56,6 +57,8 @@ endif()
 foreach(program pic32boot pic32boot-cli pic32boot-sim)
   run(ignored test -x "${usr}/${BINDIR}/${program}")
 endforeach()
+# The marker by which the programs know they were installed, where they look for it.
+run(ignored test -f "${usr}/${BINDIR}/../share/pic32boot/installed")
 run(cli_help "${cli}" --help)
 run(ignored "${usr}/${BINDIR}/pic32boot-sim" --help)
 

@@ -9,23 +9,10 @@
 
 #include "IniFls.h"
 #include "file_io.h"
+#include "temp_dir.h"
 #include "text.h"
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/pic32boot-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,20 +164,6 @@ TEST(WindowPlacement, WriteStoresAllFiveKeysInOrder) {
   ini.WriteWindowPlacement("MainWindow", w);
   EXPECT_EQ(ReadText(dir.File("p.ini")),
             " \r\n[MainWindow]\r\nState=1\r\nLeft=-3\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n");
-}
-
-TEST(WholeFiles, AReplacedFileKeepsItsModeAndALinkStaysALink) {
-  TempDir dir;
-  WriteText(dir.File("real.ini"), "old");
-  ::chmod(dir.File("real.ini").c_str(), 0600);
-  ASSERT_EQ(::symlink(dir.File("real.ini").c_str(), dir.File("link.ini").c_str()), 0);
-  ASSERT_TRUE(platform::WriteFileWhole(dir.File("link.ini"), std::string("new")));
-  struct stat st {};
-  ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadText(dir.File("real.ini")), "new");
-  ASSERT_EQ(::stat(dir.File("real.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(WholeFiles, AFailedWriteLeavesNoTemporaryFileBehind) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../support/hex.h"
+#include "../support/hostile_files.h"
 #include "../support/in_process_device.h"
 #include "link_fixture.h"
 
@@ -417,21 +418,46 @@ TEST_F(LoaderTest, MissingFileIsNamedAndNothingIsSent) {
   EXPECT_EQ(link->BaudRate, 115200u);
 }
 
-TEST_F(LoaderTest, UnreadableFileIsNamedInsteadOfTakenAsEmpty) {
-  // A folder exists but cannot be read as a file (and works as root too, unlike permissions).
-  const std::string name = dir_ + "/folder.bin";
-  ASSERT_TRUE(std::filesystem::create_directory(name));
-  MakeDevice(240, 663);
-  EXPECT_EQ(link->RunLoader240(name, true, kClock4800, 663), LoaderOutcome::kFileRefused);
-  EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не могу прочитать файл " + name + "."});
-  EXPECT_TRUE(Frames().empty());
-  ExpectSettingsBack();
-
-  MakeDevice(241, 65);
-  ui.shown.clear();
-  EXPECT_EQ(link->RunLoader241(name, true, 65, 3), LoaderOutcome::kFileRefused);
-  EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не могу прочитать файл " + name + "."});
-  EXPECT_TRUE(Frames().empty());
+TEST_F(LoaderTest, FileThatIsNoImageIsRefusedByNameBeforeAnythingIsSent) {
+  // Each is refused on what the file is, without waiting on it or reading it: a folder, a FIFO
+  // that no one writes, and sparse files one byte over each loader's cap (the longest image its
+  // 24-bit block addresses reach, and less than a block behind it).
+  struct Case {
+    uint8_t address;
+    std::string name;
+    std::function<bool(const std::string&)> make;
+    std::string reason;
+  };
+  const uint64_t over240 = dl::kLoader240ImageMaxBytes + 1;
+  const uint64_t over241 = dl::kLoader241ImageMaxBytes + 1;
+  const std::vector<Case> cases = {
+      {240, "folder.bin", [](const std::string& p) { return std::filesystem::create_directory(p); },
+       "это папка, а не файл"},
+      {240, "fifo.bin", MakeFifo, kFifoText},
+      {241, "fifo.bin", MakeFifo, kFifoText},
+      {240, "sparse240.bin", [over240](const std::string& p) { return MakeSparseFile(p, over240); },
+       OverCapText(16777472, 16777471)},
+      {241, "sparse241.bin", [over241](const std::string& p) { return MakeSparseFile(p, over241); },
+       OverCapText(25167360, 25167359)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.address) + " " + c.name);
+    const std::string path = dir_ + "/" + c.name;
+    if (!std::filesystem::exists(path)) {
+      ASSERT_TRUE(c.make(path));
+    }
+    MakeDevice(c.address, c.address == 240 ? 663 : 65);
+    ui.shown.clear();
+    const LoaderOutcome outcome = c.address == 240 ? link->RunLoader240(path, true, kClock4800, 663)
+                                                   : link->RunLoader241(path, true, 65, 3);
+    EXPECT_EQ(outcome, LoaderOutcome::kFileRefused);
+    EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не могу прочитать файл " + path + " (" +
+                                                 c.reason + ")."});
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(ui.progressCount, 0);
+    // The 240 loader puts its speed back; the 241 loader stays at its own, as for a missing file.
+    EXPECT_EQ(link->BaudRate, c.address == 240 ? 19200u : 115200u);
+  }
 }
 
 TEST_F(LoaderTest, EmptyNameEndsAtOnceWithoutAWord) {
@@ -563,6 +589,18 @@ TEST_F(LoaderTest, Loader241ImageShorterThanSixBytesTakesOnlyWhatFits) {
   MakeDevice(241, 65);
   EXPECT_EQ(Load241(Pattern(4)), LoaderOutcome::kDone);
   EXPECT_EQ(Commands(), (std::vector<int>{1, 6}));
+}
+
+TEST_F(LoaderTest, Loader241TakesTheLongestImageItsBlockAddressesReach) {
+  // Command 20 carries 24 address bits, 1024 per block: 16384 blocks and a part block are read;
+  // one block more would land on block 1 and is refused as the file it is (see above).
+  MakeDevice(241, 65);
+  const std::string path = dir_ + "/longest.bin";
+  ASSERT_TRUE(MakeSparseFile(path, dl::kLoader241ImageMaxBytes));
+  ui.onProgress = [](platform::ScriptedProgress& p) { p.cancelled = true; };
+  EXPECT_EQ(link->RunLoader241(path, true, 65, 3), LoaderOutcome::kCancelled);
+  EXPECT_EQ(dl::kLoader241ImageMaxBytes, 16384u * 1536 + 1535);
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(LoaderTest, Loader241TakesAtMost16384BlocksSinceBlock16385WouldLandOnBlock1) {

@@ -1,0 +1,154 @@
+// pic32boot-cli and the files around it: a file named on the command line that is no file of its
+// kind is refused with status 3 before the port is touched; an installed copy writes its backups
+// and trace files into the per-user folder, a portable one beside itself; a backup folder that
+// every user may write without the sticky bit is refused.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
+
+#include "../support/hostile_files.h"
+#include "DL_RS232_loaders.h"
+#include "rom_image.h"
+#include "settings_file.h"
+#include "sim_fixture.h"
+
+namespace {
+
+struct RefusedFile {
+  const char* name;
+  std::function<bool(const std::string&)> make;
+  std::string reason;
+  QStringList args;  // "FILE" stands for the file, "PTY" for the simulator's port
+};
+
+std::function<bool(const std::string&)> Sparse(uint64_t size) {
+  return [size](const std::string& path) { return MakeSparseFile(path, size); };
+}
+
+TEST_F(CliAgainstSimulator, AFifoOrAFileOverItsCapIsRefusedWithStatus3BeforeAnythingIsSent) {
+  StartSim({"--power-delay", "0"});
+  const std::vector<RefusedFile> cases = {
+      {"fifo.rom", MakeFifo, kFifoText, {"--port", "PTY", "upload", "FILE"}},
+      {"huge.rom",
+       Sparse(boot::kRomFileMaxBytes + 1),
+       OverCapText(536875008, 536875007),
+       {"--port", "PTY", "upload", "FILE"}},
+      {"fifo.brev", MakeFifo, kFifoText, {"--port", "PTY", "restore", "--yes", "FILE"}},
+      {"huge.brev",
+       Sparse(boot::kSettingsFileMaxBytes + 1),
+       OverCapText(65507, 65506),
+       {"--port", "PTY", "restore", "--yes", "--verify", "FILE"}},
+      {"fifo.rom", MakeFifo, kFifoText, {"inspect", "FILE"}},
+      {"huge.brev",
+       Sparse(boot::kSettingsFileMaxBytes + 1),
+       OverCapText(65507, 65506),
+       {"inspect", "FILE"}},
+      {"fifo.brev", MakeFifo, kFifoText, {"diff", "FILE", "FILE"}},
+      {"fifo.bin",
+       MakeFifo,
+       kFifoText,
+       {"--port", "PTY", "load240", "FILE", "--clock", "7372800", "--type", "663"}},
+      {"huge240.bin",
+       Sparse(dl::kLoader240ImageMaxBytes + 1),
+       OverCapText(16777472, 16777471),
+       {"--port", "PTY", "load240", "FILE", "--clock", "7372800", "--type", "663"}},
+      {"fifo.bin",
+       MakeFifo,
+       kFifoText,
+       {"--port", "PTY", "load241", "FILE", "--type", "65", "--variant", "3"}},
+      {"huge241.bin",
+       Sparse(dl::kLoader241ImageMaxBytes + 1),
+       OverCapText(25167360, 25167359),
+       {"--port", "PTY", "load241", "FILE", "--type", "65", "--variant", "3"}},
+  };
+  for (const RefusedFile& c : cases) {
+    const QString file = Path(c.name);
+    SCOPED_TRACE(c.args.join(' ').toStdString() + " " + c.name);
+    if (!QFileInfo::exists(file)) {
+      ASSERT_TRUE(c.make(file.toStdString()));
+    }
+    QStringList args = c.args;
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^PTY$"), pty_);
+    CliProcess cli(args);
+    EXPECT_EQ(cli.WaitForExit(), 3);
+    EXPECT_TRUE(cli.Err().contains(QString::fromStdString(
+        "Не могу прочитать файл " + file.toStdString() + " (" + c.reason + ").\n")))
+        << cli.Err().toStdString();
+  }
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CliAgainstSimulator, AnInstalledCopyWritesIntoThePerUserFolderAPortableOneBesideItself) {
+  StartSim({"--power-delay", "0"});
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", Path("user-data").toUtf8());
+  struct Case {
+    const char* folder;
+    bool installed;
+  } cases[] = {{"portable/bin", false}, {"installed/bin", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString program = CopyProgramInto(c.folder);
+    if (c.installed) {
+      ASSERT_TRUE(QDir().mkpath(Path("installed/share/pic32boot")));
+      WriteAll(Path("installed/share/pic32boot/installed"), "");
+    }
+    // A backup, and a failed run's trace file (no --trace-dir: where the backups go).
+    CliProcess backup({"backup", "--port", pty_}, program);
+    ASSERT_EQ(backup.WaitForExit(), 0) << backup.Err().toStdString();
+    CliProcess failed({"--trace-dir", "", "--wait", "0.3", "--port", Path("absent"), "info"},
+                      program);
+    EXPECT_EQ(failed.WaitForExit(), 1) << failed.Err().toStdString();
+
+    const QString expected =
+        c.installed ? Path("user-data/pic32boot") : QFileInfo(Path(c.folder)).absoluteFilePath();
+    EXPECT_EQ(QFileInfo(backup.Out().trimmed()).absolutePath(), expected);
+    EXPECT_EQ(QDir(expected).entryList({"trace_*.log"}, QDir::Files).size(), 1)
+        << failed.Err().toStdString();
+    // The installed copy's own folder holds the program and nothing else.
+    if (c.installed) {
+      EXPECT_EQ(QDir(Path(c.folder)).entryList(QDir::Files), QStringList{"pic32boot-cli"});
+    }
+  }
+  if (savedData.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", savedData);
+  }
+}
+
+TEST_F(CliAgainstSimulator, ABackupFolderThatEveryoneMayWriteWithoutTheStickyBitIsRefused) {
+  StartSim({"--power-delay", "0"});
+  struct Case {
+    const char* folder;
+    mode_t mode;
+    int status;
+  } cases[] = {{"shared", 0777, 3}, {"sticky", 01777, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString folder = Path(c.folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(folder.toUtf8().constData(), c.mode), 0);
+    CliProcess cli({"backup", "--port", pty_, "--dir", folder});
+    EXPECT_EQ(cli.WaitForExit(), c.status) << cli.Err().toStdString();
+    if (c.status == 3) {
+      EXPECT_TRUE(cli.Err().contains(
+          "Не могу сохранить настройки: в папку " + folder +
+          " может писать любой пользователь, а бита sticky у неё нет — чужой пользователь мог бы "
+          "подменить или удалить файл.\n"))
+          << cli.Err().toStdString();
+      EXPECT_TRUE(QDir(folder).isEmpty());
+      EXPECT_TRUE(Sent().empty());
+    } else {
+      EXPECT_EQ(QDir(folder).entryList({"*.brev"}, QDir::Files).size(), 1);
+    }
+  }
+}
+
+}  // namespace
