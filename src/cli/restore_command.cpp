@@ -1,18 +1,16 @@
 // pic32boot-cli restore FILE.brev [--yes] [--verify]: step 3 of the window, the settings restore.
 // Its confirmation is asked on the terminal; without one, --yes must answer it. With --verify the
-// entries written are read back and compared with the file.
+// entries written are read back and compared with the bytes sent.
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "restore.h"
 #include "restore_verify.h"
-#include "rom_image.h"
 #include "terminal_question.h"
 
 namespace cli {
@@ -60,12 +58,9 @@ class RestoreCommand : public Command {
       const boot::Outcome outcome = boot::Restore(
           env, [&written](const boot::WrittenEntry& entry) { written.push_back(entry); });
       if (outcome != boot::Outcome::Done || !verify_) return outcome;
-      // The file as the restore read it: it passed its checks there.
-      const std::optional<boot::SettingsFile> file =
-          boot::ParseSettingsFile(boot::ReadWholeFile(file_));
-      if (!file) throw boot::FileError(std::string(boot::texts::kCannotReadFile) + file_ + ".");
+      // Against the bytes the restore sent, as it reported them.
       verified.emplace();
-      return boot::VerifyRestore(env, *file, written, *verified);
+      return boot::VerifyRestore(env, written, *verified);
     };
     // The restore stops on an interrupt while it waits, at its question, or between two entries.
     step.interruptedText = [&written](const std::string&) -> std::string {
