@@ -167,7 +167,7 @@ TEST_F(RestoreTest, EmptyDeviceTableIsReportedAsNothingWritten) {
   const Case cases[] = {
       {"device count 0", 7, 0, boot::Outcome::Failed,
        "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
-      {"erased device table", 7, -1, boot::Outcome::Failed,
+      {"erased count word", 7, -1, boot::Outcome::Failed,
        "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
       {"device count far below 0", 7, INT32_MIN, boot::Outcome::Failed,
        "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
