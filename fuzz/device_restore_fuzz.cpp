@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TempFolder folder;
   FuzzInput input(data, size);
   DeviceWorld world(input, folder);
-  const size_t imageBytes = static_cast<size_t>(input.Byte() | input.Byte() << 8);
+  const size_t imageBytes = input.Word();
   const std::vector<uint8_t> image = input.Bytes(std::min(imageBytes, boot::kSettingsImageBytes));
   const std::vector<uint8_t> bytes = boot::BuildSettingsFile(world.device.DeviceVersion(), image);
   world.ui.fileChoices.push_back(folder.Write("settings.brev", bytes.data(), bytes.size()));

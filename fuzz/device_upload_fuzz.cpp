@@ -20,8 +20,7 @@ namespace {
 std::vector<uint8_t> RomFile(FuzzInput& input, const HostileDevice& device) {
   const bool matching = (input.Byte() & 1) != 0;
   const uint8_t type = matching ? device.DeviceType() : input.Byte();
-  const uint16_t version =
-      matching ? device.DeviceVersion() : static_cast<uint16_t>(input.Byte() | input.Byte() << 8);
+  const uint16_t version = matching ? device.DeviceVersion() : input.Word();
   const size_t blocks = input.Byte() % 3;
   uint32_t base = 0;
   for (int i = 0; i < 4; ++i) base |= uint32_t{input.Byte()} << (8 * i);

@@ -29,11 +29,11 @@ Bytes Frame(uint8_t command, const Bytes& data, bool goodChecksum) {
 HostileDevice::HostileDevice(platform::MemoryLine& line, FuzzInput& input)
     : line_(line), input_(input), settingsBuffer_(kBlock), blockBuffer_(kBlock) {
   deviceType_ = input_.Byte();
-  deviceVersion_ = static_cast<uint16_t>(input_.Byte() | input_.Byte() << 8);
+  deviceVersion_ = input_.Word();
   identifyExtra_ = input_.Bytes(input_.Byte() % 8);
   static constexpr size_t kSizes[] = {4096, 8192, 16384, 65536};
   memory_.assign(kSizes[input_.Byte() % 4], 0xFF);
-  const size_t imageBytes = static_cast<size_t>(input_.Byte() | input_.Byte() << 8);
+  const size_t imageBytes = input_.Word();
   const Bytes image = input_.Bytes(std::min(imageBytes, memory_.size() - kPage));
   std::copy(image.begin(), image.end(), memory_.begin() + kPage);
   line_.onWrite = [this](const Bytes& bytes, uint32_t tick) { HostWrote(bytes, tick); };
