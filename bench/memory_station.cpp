@@ -211,15 +211,9 @@ StepResult Station::Restore(const std::string& brevPath, std::vector<boot::Writt
   });
 }
 
-StepResult Station::Verify(const std::string& brevPath,
-                           const std::vector<boot::WrittenEntry>& written,
+StepResult Station::Verify(const std::vector<boot::WrittenEntry>& written,
                            boot::VerifyReport& report) {
-  return RunStep([this, &brevPath, &written, &report] {
-    const std::optional<boot::SettingsFile> file =
-        boot::ParseSettingsFile(boot::ReadChosenFile(brevPath, boot::kSettingsFileMaxBytes));
-    if (!file) throw boot::FileError("unreadable settings file " + brevPath);
-    return boot::VerifyRestore(*env, *file, written, report);
-  });
+  return RunStep([this, &written, &report] { return boot::VerifyRestore(*env, written, report); });
 }
 
 std::vector<uint8_t> CustomerSettings(uint16_t fatVersion, uint32_t seed) {

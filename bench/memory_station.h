@@ -143,8 +143,7 @@ class Station {
   // The restore, every entry written reported to `written`.
   StepResult Restore(const std::string& brevPath, std::vector<boot::WrittenEntry>& written);
   // The read-back of `restore --verify`, run after a restore that succeeded.
-  StepResult Verify(const std::string& brevPath, const std::vector<boot::WrittenEntry>& written,
-                    boot::VerifyReport& report);
+  StepResult Verify(const std::vector<boot::WrittenEntry>& written, boot::VerifyReport& report);
 
   // The user reconnects the device's power.
   void PowerCycle() { device->device.PowerCycle(clock.TickMs()); }

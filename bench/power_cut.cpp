@@ -237,7 +237,7 @@ Figures CutRestore(const RestoreCase& c) {
     const bool complete = device.SettingsMemory() == expected;
     boot::VerifyReport report;
     const bool verified =
-        second.Succeeded() && station->Verify(c.brevPath, written, report).Succeeded();
+        second.Succeeded() && station->Verify(written, report).Succeeded();
     if (second.Succeeded() && complete && verified) {
       ++f.recovered;
     } else if (second.Succeeded() && !complete) {

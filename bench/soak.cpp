@@ -230,7 +230,7 @@ void Cycle(int cycle, double rate, uint32_t seed, const std::string& romPath,
     return Problem(totals, cycle, "restore reported success, device settings differ");
   }
   boot::VerifyReport report;
-  const StepResult verify = station.Verify(backupPath, written, report);
+  const StepResult verify = station.Verify(written, report);
   const bool unchanged = device.SettingsMemory() == expected;
   if (!verify.Succeeded()) return failed("verify", verify, unchanged, backups.Names().size() == 1);
   if (!unchanged) {

@@ -8,14 +8,10 @@
 // factory settings, and against a device that holds the file's own image (so that the version
 // checks pass and the file's table is the device's).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "restore.h"
 #include "settings_file.h"
 #include "settings_layout.h"
+#include "temp_folder.h"
 #include "usb_serial.h"
 
 namespace {
@@ -35,31 +32,6 @@ using Bytes = std::vector<uint8_t>;
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-// A folder of this process for the file the restore reads, removed at exit.
-class TempFile {
- public:
-  TempFile() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pic32boot_fuzz_XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr);
-    folder_ = pattern;
-  }
-  ~TempFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Write(const uint8_t* data, size_t size) const {
-    const std::string path = folder_ + "/settings.brev";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Require(static_cast<bool>(out));
-    return path;
-  }
-
- private:
-  std::string folder_;
-};
 
 // Checks RestoreRefusal's promise on its own terms: with no refusal, the bytes sent for every entry
 // lie inside the file's image.
@@ -137,10 +109,7 @@ void RunRestore(const std::string& path, const boot::SettingsFile& file,
   };
 
   dl::TDL_RS& link = *world.link;
-  link.SetBaudRate(19200);
-  link.SetActive(false);
-  link.SetLineMode(2);
-  link.ReplyTimeout = 100;
+  world.SetUpForSteps();
   platform::NoUsbSerialLookup noUsb;
   boot::StepState state;
   boot::StepEnv env{link, world.messages, world.clock, noUsb, state, ""};
@@ -157,7 +126,7 @@ void RunRestore(const std::string& path, const boot::SettingsFile& file,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TempFile temp;
+  static const TempFolder temp;
   const Bytes bytes(data, data + size);
   const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(bytes);
   if (!file) {
@@ -170,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRefusal(*file, factory.data() + sim::kFatAddress);
   CheckRefusal(*file, file->Image.data());
 
-  const std::string path = temp.Write(data, size);
+  const std::string path = temp.Write("settings.brev", data, size);
   RunRestore(path, *file, sim::DeviceOptions{});
 
   // The device holds the file's image after its own page 0, cut or padded to its memory's size.

@@ -13,6 +13,11 @@ class FuzzInput {
 
   bool Empty() const { return pos_ >= size_; }
   uint8_t Byte() { return Empty() ? 0 : data_[pos_++]; }
+  // Two bytes, low byte first.
+  uint16_t Word() {
+    const uint8_t low = Byte();
+    return static_cast<uint16_t>(low | Byte() << 8);
+  }
   // Up to `count` bytes; fewer when the input ends first.
   std::vector<uint8_t> Bytes(size_t count) {
     const size_t n = std::min(count, size_ - std::min(pos_, size_));

@@ -19,6 +19,15 @@ struct LinkWorld {
 
   platform::MemoryLine& Line() { return serial.Line(platform::DefaultPortPath(1)); }
 
+  // The link as the main window leaves it between steps: RS485 with echo, 19200 baud, 100 ms
+  // reply time, port closed.
+  void SetUpForSteps() {
+    link->SetBaudRate(19200);
+    link->SetActive(false);
+    link->SetLineMode(2);
+    link->ReplyTimeout = 100;
+  }
+
   platform::VirtualClock clock{1000};
   platform::MemorySerialHandle serial{clock};
   platform::NoMessageLoop messages;

@@ -44,6 +44,9 @@ inline constexpr char kFatVersionMismatch[] = "Версия настроек н�
 inline constexpr char kReadingFat[] = "Чтение FAT...";
 inline constexpr char kWritingSettings[] = "Запись настроек...";
 inline constexpr char kSettingsWritten[] = "Настройки записаны в МК";
+// The file lists entries, the device's table none (our own text).
+inline constexpr char kDeviceTableEmpty[] =
+    "Настройки не записаны: в таблице настроек МК нет ни одной записи.";
 // A settings file that holds less than the restore would send, or a table the device could not
 // take (our own text).
 inline constexpr char kSettingsFileDamaged[] =

@@ -15,18 +15,19 @@ namespace boot {
 
 namespace {
 
-// One entry: the device's region prepared, the file's bytes sent in chunks of 32 (the short one
-// last), the region stored. Every request of the entry gets 2000 ms.
+// One entry: the device's region prepared, the bytes sent in chunks of 32 (the short one last),
+// the region stored. Every request of the entry gets 2000 ms.
 void WriteEntry(dl::TDL_RS& link, uint16_t deviceAddress, uint16_t regionLength,
-                const uint8_t* data, uint16_t sendLength) {
+                const std::vector<uint8_t>& data) {
   link.ReplyTimeout = kRestoreReplyMs;
   PrepareSettingsRegion(link, deviceAddress, regionLength);
-  const uint16_t fullChunks = sendLength / kPageBytes;
-  for (uint16_t c = 0; c < fullChunks; ++c) {
-    LoadSettingsChunk(link, c, data + c * kPageBytes, kPageBytes);
+  const size_t fullChunks = data.size() / kPageBytes;
+  for (size_t c = 0; c < fullChunks; ++c) {
+    LoadSettingsChunk(link, static_cast<uint16_t>(c), data.data() + c * kPageBytes, kPageBytes);
   }
-  if (const uint16_t rest = sendLength % kPageBytes) {
-    LoadSettingsChunk(link, fullChunks, data + fullChunks * kPageBytes, rest);
+  if (const size_t rest = data.size() % kPageBytes) {
+    LoadSettingsChunk(link, static_cast<uint16_t>(fullChunks),
+                      data.data() + fullChunks * kPageBytes, static_cast<uint16_t>(rest));
   }
   StoreSettingsRegion(link, deviceAddress, regionLength);
 }
@@ -85,9 +86,16 @@ Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& on
     return Outcome::Refused;
   }
 
-  StartGaugePhase(*progress, texts::kWritingSettings, env);
   const uint8_t* fileFat = file->Image.data();
   const int32_t count = std::min(FatEntryCount(fileFat), FatEntryCount(deviceFat));
+  // A device whose table lists no entry (an erased table reads as -1) would take none of the
+  // file's: that is no success to report.
+  if (count <= 0 && FatEntryCount(fileFat) > 0) {
+    platform::ErrorBox(texts::kDeviceTableEmpty);
+    return Outcome::Failed;
+  }
+
+  StartGaugePhase(*progress, texts::kWritingSettings, env);
   for (int i = 1; i <= count; ++i) {
     // A stop request (the command line's Ctrl-C; the window hides Cancel here) ends the step
     // between two entries, so that no entry is left half written.
@@ -98,9 +106,12 @@ Outcome Restore(StepEnv& env, const std::function<void(const WrittenEntry&)>& on
     const uint16_t sendLength =
         static_cast<uint16_t>(std::min(own.length, device.length) - kEntryTailBytes);
     const uint16_t regionLength = static_cast<uint16_t>(device.length - kEntryTailBytes);
-    WriteEntry(link, device.address, regionLength,
-               file->Image.data() + (own.address - kImageStartAddress), sendLength);
-    if (onEntry) onEntry({i, device.address, regionLength, sendLength});
+    // The file's copy of the entry, from its first byte; RestoreRefusal made sure it is all there.
+    const auto from = file->Image.begin() + (own.address - kImageStartAddress);
+    WrittenEntry written{i, device.address, regionLength,
+                         std::vector<uint8_t>(from, from + sendLength)};
+    WriteEntry(link, device.address, regionLength, written.sent);
+    if (onEntry) onEntry(written);
     progress->SetProgress(RoundHalfEven(static_cast<uint64_t>(i) * 100, count));
   }
   platform::InfoBox(texts::kSettingsWritten);

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 
 #include "commands.h"
+#include "settings_file.h"
 #include "step_parts.h"
 #include "user_interface.h"
 
@@ -18,12 +18,29 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-// The pages a range of settings memory covers, in order.
-void AddPages(std::vector<uint16_t>& pages, uint32_t address, uint32_t length) {
-  if (length == 0) return;
-  for (uint32_t p = address / kPageBytes; p <= (address + length - 1) / kPageBytes; ++p) {
-    if (pages.empty() || pages.back() < p) pages.push_back(static_cast<uint16_t>(p));
+// The byte the device should hold at one address: what the last entry written there sent, or
+// nothing where the device wrote its own checksum last.
+struct Expected {
+  int entry = 0;
+  std::optional<uint8_t> value;
+};
+
+// Plays the entries back in the order they were written. Addresses are counted without wrapping
+// and only those of the 16-bit settings memory are kept (the restore refuses a table that reaches
+// past it).
+std::map<uint32_t, Expected> ExpectedMemory(const std::vector<WrittenEntry>& written) {
+  std::map<uint32_t, Expected> memory;
+  const auto set = [&memory](uint32_t address, const Expected& byte) {
+    if (address < kSettingsAddressSpace) memory[address] = byte;
+  };
+  for (const WrittenEntry& entry : written) {
+    for (size_t k = 0; k < entry.sent.size(); ++k) {
+      set(entry.deviceAddress + static_cast<uint32_t>(k), {entry.number, entry.sent[k]});
+    }
+    const uint32_t tail = uint32_t{entry.deviceAddress} + entry.regionLength;
+    for (uint32_t k = 0; k < kEntryTailBytes; ++k) set(tail + k, {entry.number, std::nullopt});
   }
+  return memory;
 }
 
 }  // namespace
@@ -33,49 +50,39 @@ std::string DifferenceText(const VerifyDifference& d) {
          Hex(d.address, 4) + ": в МК " + Hex(d.device, 2) + ", в файле " + Hex(d.file, 2) + ".";
 }
 
-Outcome VerifyRestore(StepEnv& env, const SettingsFile& file,
-                      const std::vector<WrittenEntry>& written, VerifyReport& report) {
+Outcome VerifyRestore(StepEnv& env, const std::vector<WrittenEntry>& written,
+                      VerifyReport& report) {
   report = {};
-  dl::TDL_RS& link = env.link;
-  std::vector<uint16_t> pages;
-  for (const WrittenEntry& entry : written) {
-    // The file's bytes of the entry start at its own address in the file's table.
-    const FatEntry own = FatEntryAt(file.Image.data(), entry.number);
-    if (entry.number < 1 || entry.number > kMaxFatEntries || own.address < kImageStartAddress ||
-        size_t{own.address} - kImageStartAddress + entry.sendLength > file.Image.size()) {
-      throw std::invalid_argument("entry " + std::to_string(entry.number) +
-                                  " was not written from this file");
-    }
-    AddPages(pages, entry.deviceAddress, entry.sendLength);
+  report.entriesChecked = static_cast<int>(written.size());
+  const std::map<uint32_t, Expected> expected = ExpectedMemory(written);
+  // The pages to read, each once, in rising order.
+  std::map<uint32_t, std::vector<uint8_t>> pages;
+  for (const auto& [address, byte] : expected) {
+    if (byte.value) pages[address / kPageBytes];
   }
 
+  dl::TDL_RS& link = env.link;
   const PortSession port(link);
   const std::unique_ptr<platform::Progress> progress = platform::CurrentUi().CreateProgress();
   progress->SetCancelVisible(false);
   StartGaugePhase(*progress, texts::kVerifyingSettings, env);
   link.ReplyTimeout = kIdentifyReplyMs;
-  std::map<uint16_t, std::vector<uint8_t>> memory;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    std::vector<uint8_t>& page = memory[pages[i]];
-    page.resize(kPageBytes);
-    ReadSettingsPage(link, pages[i], page.data());
-    progress->SetProgress(RoundHalfEven((i + 1) * 100, pages.size()));
+  size_t read = 0;
+  for (auto& [number, bytes] : pages) {
+    bytes.resize(kPageBytes);
+    ReadSettingsPage(link, static_cast<uint16_t>(number), bytes.data());
+    progress->SetProgress(RoundHalfEven(++read * 100, pages.size()));
   }
 
-  for (const WrittenEntry& entry : written) {
-    const FatEntry own = FatEntryAt(file.Image.data(), entry.number);
-    ++report.entriesChecked;
-    for (uint32_t k = 0; k < entry.sendLength; ++k) {
-      const uint32_t address = entry.deviceAddress + k;
-      const uint8_t device = memory[static_cast<uint16_t>(address / kPageBytes)][address % kPageBytes];
-      const uint8_t expected = file.Image[own.address - kImageStartAddress + k];
-      ++report.bytesChecked;
-      if (device != expected) {
-        report.firstDifference =
-            VerifyDifference{entry.number, static_cast<uint16_t>(address), device, expected};
-        platform::ErrorBox(DifferenceText(*report.firstDifference));
-        return Outcome::Failed;
-      }
+  for (const auto& [address, byte] : expected) {
+    if (!byte.value) continue;
+    const uint8_t device = pages.at(address / kPageBytes)[address % kPageBytes];
+    ++report.bytesChecked;
+    if (device != *byte.value) {
+      report.firstDifference =
+          VerifyDifference{byte.entry, static_cast<uint16_t>(address), device, *byte.value};
+      platform::ErrorBox(DifferenceText(*report.firstDifference));
+      return Outcome::Failed;
     }
   }
   platform::InfoBox(texts::kSettingsVerified);

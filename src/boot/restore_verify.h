@@ -1,10 +1,15 @@
 #pragma once
 // Checking a restore: right after boot::Restore, while the device is still in its bootloader, the
-// settings memory of every entry written is read back page by page and compared with the file's
-// bytes of that entry (the bytes sent; the entry's last 4 bytes are the device's own checksum and
-// the rest of a longer region keeps the device's values, so neither is compared). The outcome is
-// shown to the user: Done when everything matches, Failed with the first difference. A link
-// failure leaves as a dl::LinkError.
+// settings memory the restore wrote is read back and compared with the bytes it sent, as
+// boot::Restore reported them (not the file again, which may have changed since).
+//
+// What the device should hold follows from the entries in the order they were written, whatever
+// order and overlaps the device's table gives them: a later entry's bytes replace an earlier
+// one's, and the 4 bytes behind each region are the device's own checksum, so they are compared
+// only where a later entry's bytes cover them. The rest of a longer region keeps the device's
+// values and is not compared. Every page holding a compared byte is read once, in rising order.
+// The outcome is shown to the user: Done when everything matches, Failed with the first
+// difference (the lowest address). A link failure leaves as a dl::LinkError.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +17,6 @@
 #include <vector>
 
 #include "restore.h"
-#include "settings_file.h"
 #include "step_env.h"
 
 namespace boot {
@@ -23,10 +27,10 @@ inline constexpr char kSettingsVerified[] = "Проверено: настрой�
 }  // namespace texts
 
 struct VerifyDifference {
-  int entry = 0;         // from 1
+  int entry = 0;         // from 1: the entry whose byte the device should hold there
   uint16_t address = 0;  // settings-memory address of the byte
   uint8_t device = 0;    // what the device holds
-  uint8_t file = 0;      // what the file holds
+  uint8_t file = 0;      // what the restore sent
 };
 
 struct VerifyReport {
@@ -38,8 +42,7 @@ struct VerifyReport {
 // "Проверка не пройдена: запись 3, адрес 0x00EE: в МК 5A, в файле 00."
 std::string DifferenceText(const VerifyDifference& difference);
 
-// `written` as boot::Restore reported it through its onEntry callback for `file`.
-Outcome VerifyRestore(StepEnv& env, const SettingsFile& file,
-                      const std::vector<WrittenEntry>& written, VerifyReport& report);
+// `written` as boot::Restore reported it through its onEntry callback, in that order.
+Outcome VerifyRestore(StepEnv& env, const std::vector<WrittenEntry>& written, VerifyReport& report);
 
 }  // namespace boot

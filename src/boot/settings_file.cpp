@@ -91,6 +91,10 @@ std::optional<std::string> RestoreRefusal(const SettingsFile& file, const uint8_
     if (own.length < kEntryTailBytes || device.length < kEntryTailBytes) {
       return entry + "length below 4";
     }
+    // Settings addresses are 16 bits wide: no byte of the device's entry lies past 0xFFFF.
+    if (size_t{device.address} + device.length > kSettingsAddressSpace) {
+      return entry + "the device's entry runs past address 0xFFFF";
+    }
     const size_t send = std::min(own.length, device.length) - kEntryTailBytes;
     if (own.address - kImageStartAddress + send > file.Image.size()) {
       return entry + "its data lies beyond the end of the file";

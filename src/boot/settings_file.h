@@ -32,6 +32,8 @@ inline constexpr uint16_t kImageStartAddress = 32;  // settings-memory address o
 // addresses reach, addresses 32 to 65535 (65506 bytes). An entry can lie nowhere behind that.
 inline constexpr size_t kSettingsFileMaxBytes =
     kSettingsFileHeaderBytes + 65536 - kImageStartAddress;
+// Addresses and lengths on the line are 16 bits wide.
+inline constexpr size_t kSettingsAddressSpace = 0x10000;
 
 inline constexpr size_t kFatBytes = 96;        // pages 1 to 3
 inline constexpr size_t kFatHeaderBytes = 64;
@@ -82,8 +84,9 @@ FatEntry FatEntryAt(const uint8_t* fat, int i);
 
 // Why a restore of `file` into a device whose table is `deviceFat` (kFatBytes) must be refused, or
 // nothing when every entry it would write is sound: the number of entries used no larger than 23,
-// both addresses at least 32, both lengths at least 4, the file's bytes of each entry wholly
-// inside its image. The text is for a technician reading a report (English).
+// both addresses at least 32, both lengths at least 4, the device's entry inside the 16-bit address
+// space, the file's bytes of each entry wholly inside its image. The text is for a technician
+// reading a report (English).
 std::optional<std::string> RestoreRefusal(const SettingsFile& file, const uint8_t* deviceFat);
 
 }  // namespace boot

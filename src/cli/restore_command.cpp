@@ -1,18 +1,16 @@
 // pic32boot-cli restore FILE.brev [--yes] [--verify]: step 3 of the window, the settings restore.
 // Its confirmation is asked on the terminal; without one, --yes must answer it. With --verify the
-// entries written are read back and compared with the file.
+// entries written are read back and compared with the bytes sent.
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "restore.h"
 #include "restore_verify.h"
-#include "rom_image.h"
 #include "terminal_question.h"
 
 namespace cli {
@@ -58,15 +56,13 @@ class RestoreCommand : public Command {
     std::vector<boot::WrittenEntry> written;
     std::optional<boot::VerifyReport> verified;
     DeviceStep step;
-    step.run = [this, &written, &verified, &bytes](boot::StepEnv& env) {
+    step.run = [this, &written, &verified](boot::StepEnv& env) {
       const boot::Outcome outcome = boot::Restore(
           env, [&written](const boot::WrittenEntry& entry) { written.push_back(entry); });
       if (outcome != boot::Outcome::Done || !verify_) return outcome;
-      // The bytes the restore read, which passed its checks there.
-      const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
-      if (!file) throw boot::FileError(file_ + ": " + boot::texts::kSettingsFileDamaged);
+      // Against the bytes the restore sent, as it reported them.
       verified.emplace();
-      return boot::VerifyRestore(env, *file, written, *verified);
+      return boot::VerifyRestore(env, written, *verified);
     };
     // The restore stops on an interrupt while it waits, at its question, or between two entries.
     step.interruptedText = [&written](const std::string&) -> std::string {

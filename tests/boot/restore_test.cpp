@@ -1,6 +1,7 @@
 // The settings restore against the simulated device (seven factory entries from address 128 on,
 // lengths 36, 74, 100, 260, 52, 148, 420; FatVersion 0101; DeviceVersion 8102).
 
+#include <cstdint>
 #include <functional>
 
 #include "boot_fixture.h"
@@ -151,6 +152,39 @@ TEST_F(RestoreTest, SmallerEntryCountDecides) {
     EXPECT_EQ(Restore(image), boot::Outcome::Done);
     EXPECT_TRUE(NothingWritten());
     EXPECT_EQ(ui.shown.back(), kWritten);
+  }
+}
+
+// A device table with no entry writes none of the file's: that is said, not reported as written.
+// A file that lists no entry itself ends as before.
+TEST_F(RestoreTest, EmptyDeviceTableIsReportedAsNothingWritten) {
+  struct Case {
+    const char* what;
+    int32_t fileCount, deviceCount;
+    boot::Outcome outcome;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"device count 0", 7, 0, boot::Outcome::Failed,
+       "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
+      {"erased count word", 7, -1, boot::Outcome::Failed,
+       "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
+      {"device count far below 0", 7, INT32_MIN, boot::Outcome::Failed,
+       "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
+      {"file count 0", 0, 7, boot::Outcome::Done, kWritten},
+      {"both counts 0", 0, 0, boot::Outcome::Done, kWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDevice();
+    Bytes image = DeviceImage();
+    PutCount(image, 0, c.fileCount);
+    PutCount(device->device.SettingsMemory(), 32, c.deviceCount);
+    EXPECT_EQ(Restore(image), c.outcome);
+    EXPECT_EQ(ui.shown.back(), c.shown);
+    EXPECT_TRUE(NothingWritten());
+    EXPECT_EQ(link->ReplyTimeout, 100);
+    ExpectCleanedUp();
   }
 }
 

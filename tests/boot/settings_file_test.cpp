@@ -114,6 +114,8 @@ TEST(RestoreRefusal, AcceptsSoundTablesAndRefusesWhatWouldSendBytesTheFileLacks)
       {"both lengths 4", FileWith(Fat(1, {{128, 4}})), Fat(1, {{128, 4}}), false},
       {"entry behind the end of the file", FileWith(Fat(1, {{4000, 200}})), Fat(1, {{128, 200}}), true},
       {"entry reaching exactly the end", FileWith(Fat(1, {{4064 - 36 + 32, 40}})), Fat(1, {{128, 40}}), false},
+      {"device entry ending at the last address", FileWith(Fat(1, {{128, 40}})), Fat(1, {{0xFFF0, 0x10}}), false},
+      {"device entry running past the last address", FileWith(Fat(1, {{128, 40}})), Fat(1, {{0xFFF0, 0x11}}), true},
       {"short file", FileWith(Fat(1, {{128, 40}}), 100), device, true},
       {"entries beyond the device's count are not looked at", FileWith(Fat(3, {{128, 40}, {200, 36}, {1, 1}})), device, false},
   };

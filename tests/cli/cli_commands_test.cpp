@@ -336,4 +336,43 @@ TEST_F(CliFileReports, DiffAsJsonNamesTheEntryAndTheFirstDifferingAddress) {
   EXPECT_EQ(entries[0].toObject().value("differingBytes").toInt(), 1);
 }
 
+// The factory settings as a file, restored with --verify into a device whose own table lists its
+// entries in falling order, or none.
+TEST_F(CliAgainstSimulator, RestoreVerifyOfAnyDeviceTableEndsWithAStatusAndAWord) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, uint16_t>> deviceEntries;  // (address, length)
+    int status;
+    QString said;
+  };
+  const Case cases[] = {
+      {"falling order", {{600, 40}, {300, 68}, {128, 36}}, 0,
+       "Проверено: настройки в МК совпадают с файлом.\n"},
+      {"no entry", {}, 1, "Настройки не записаны: в таблице настроек МК нет ни одной записи.\n"},
+  };
+  const QByteArray factory = FactorySettings(Path("factory"));
+  WriteAll(Path("settings.brev"), Bytes(boot::BuildSettingsFile(
+                                      0x8102, std::vector<uint8_t>(factory.begin() + 32,
+                                                                   factory.begin() + 4096))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray start = factory;
+    const auto put = [&start](int at, uint16_t value) {
+      start[at] = static_cast<char>(value);
+      start[at + 1] = static_cast<char>(value >> 8);
+    };
+    put(32, static_cast<uint16_t>(c.deviceEntries.size()));
+    for (size_t i = 0; i < c.deviceEntries.size(); ++i) {
+      put(32 + 4 * static_cast<int>(i + 1), c.deviceEntries[i].first);
+      put(34 + 4 * static_cast<int>(i + 1), c.deviceEntries[i].second);
+    }
+    WriteAll(Path("start.bin"), start);
+    StartSim({"--power-delay", "0", "--settings", Path("start.bin")});
+    CliProcess cli({"--port", pty_, "restore", Path("settings.brev"), "--yes", "--verify"});
+    EXPECT_EQ(cli.WaitForExit(), c.status) << cli.Err().toStdString();
+    EXPECT_TRUE(cli.Err().contains(c.said)) << cli.Err().toStdString();
+    ASSERT_EQ(StopSim(), 0);
+  }
+}
+
 }  // namespace

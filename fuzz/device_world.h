@@ -1,0 +1,31 @@
+#pragma once
+// A step's world for the device-side fuzz targets: the link set up as the main window leaves it,
+// the hostile device on its line, a scripted user who answers Yes, and the step environment, with
+// backups going to a folder of this process.
+
+#include <string>
+
+#include "hostile_device.h"
+#include "link_world.h"
+#include "step_env.h"
+#include "temp_folder.h"
+#include "usb_serial.h"
+
+struct DeviceWorld : LinkWorld {
+  DeviceWorld(FuzzInput& input, const TempFolder& folder)
+      : device(Line(), input), env{*link, messages, clock, noUsb, state, folder.Path()} {
+    SetUpForSteps();
+    env.now = [] { return boot::LocalDateTime{2026, 12, 17, 12, 40}; };
+    ui.confirmations.push_back(platform::kAnswerYes);
+  }
+
+  HostileDevice device;
+  platform::NoUsbSerialLookup noUsb;
+  boot::StepState state;
+  boot::StepEnv env;
+};
+
+// Aborts, so that libFuzzer counts it as a crash, when a promise of the code does not hold.
+inline void Require(bool condition) {
+  if (!condition) std::abort();
+}
