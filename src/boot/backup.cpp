@@ -10,7 +10,8 @@
 
 namespace boot {
 
-Outcome Backup(StepEnv& env, std::string* writtenPath) {
+Outcome Backup(StepEnv& env, std::string* writtenPath,
+               const std::function<bool(const Identification&)>& accept) {
   dl::TDL_RS& link = env.link;
   if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
   const PortSession port(link);
@@ -18,7 +19,9 @@ Outcome Backup(StepEnv& env, std::string* writtenPath) {
   const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
 
   if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-  env.state.SettingsVersion = ReadIdentification(link).DeviceVersion;
+  const Identification device = ReadIdentification(link);
+  env.state.SettingsVersion = device.DeviceVersion;
+  if (accept && !accept(device)) return Outcome::Refused;
 
   StartGaugePhase(*progress, texts::kReadingSettings, env);
   progress->SetCancelVisible(false);

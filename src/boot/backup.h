@@ -5,13 +5,18 @@
 // A link failure or a file that cannot be written leaves as an exception (dl::LinkError,
 // FileError), with no file left behind.
 
+#include <functional>
 #include <string>
 
+#include "commands.h"
 #include "step_env.h"
 
 namespace boot {
 
-// On Done, `writtenPath` (when given) receives the path of the file written.
-Outcome Backup(StepEnv& env, std::string* writtenPath = nullptr);
+// On Done, `writtenPath` (when given) receives the path of the file written. `accept`, when given,
+// sees the device's identification as soon as the device has answered and may refuse the device
+// (having said why): the backup then ends Refused before any page is read.
+Outcome Backup(StepEnv& env, std::string* writtenPath = nullptr,
+               const std::function<bool(const Identification&)>& accept = {});
 
 }  // namespace boot

@@ -51,6 +51,7 @@ class RestoreCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.record.fileRestored = context.result.value("file").toString().toStdString();
     if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
     context.ui.SetChosenFile(file_);
     std::vector<boot::WrittenEntry> written;

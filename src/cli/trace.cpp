@@ -69,9 +69,9 @@ FrameTrace::Entry& FrameTrace::Next(int attempt, const char* tag) {
 }
 
 std::string FrameTrace::LineText(const Entry& entry) {
-  const std::string rest =
-      entry.error.empty() ? HexBytes(entry.bytes.data(), static_cast<int>(entry.bytes.size()))
-                          : entry.error;
+  const std::string rest = entry.error.empty()
+                               ? HexBytes(entry.bytes.data(), static_cast<int>(entry.bytes.size()))
+                               : entry.error;
   return std::to_string(entry.ms) + " #" + std::to_string(entry.attempt) + " " + entry.tag + " " +
          rest;
 }
@@ -154,6 +154,12 @@ void TracingLink::ReceiveFrame() {
     trace_.Echo(rx, FrameLength(rx), attempt_);
   } else {
     trace_.Received(rx, FrameLength(rx), attempt_);
+    // Length, address, header word, command, DeviceType, DeviceVersion, checksum.
+    constexpr int kIdentifyReplyBytes = 9;
+    if (FrameLength(rx) >= kIdentifyReplyBytes && rx[1] == boot::BootloaderAddress &&
+        rx[4] == boot::kIdentify) {
+      identified_ = boot::Identification{rx[5], static_cast<uint16_t>(rx[6] | rx[7] << 8)};
+    }
   }
 }
 

@@ -25,6 +25,7 @@ class UploadCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.record.firmwareFile = file_;
     if (!CheckReadableFile(context.ui, file_)) return kExitFileRefused;
     context.ui.SetChosenFile(file_);
     DeviceStep step;
