@@ -61,8 +61,8 @@ std::string BackupCell(const QJsonObject& line) {
 // DATE as "2026-12-17" (from the start of that day) or a date and time in ISO 8601.
 QDateTime ParseSince(const std::string& text) {
   const QString q = QString::fromStdString(text);
-  const QDate day = QDate::fromString(q, Qt::ISODate);
-  if (day.isValid()) return day.startOfDay();
+  // A date alone is ten characters; QDate would read the date part of a date and time too.
+  if (q.size() == 10) return QDate::fromString(q, Qt::ISODate).startOfDay();
   return QDateTime::fromString(q, Qt::ISODate);
 }
 

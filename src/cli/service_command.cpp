@@ -128,14 +128,11 @@ class Visit {
     context_.result.insert("firmware", QString::fromStdString(firmware_));
     if (!CheckFirmware()) return kExitFileRefused;
     portPath_ = PortPath();
-    int status = kExitDone;
+    // A visit resumed with its backup starts at the upload.
     int step = options_.backup.empty() ? kBackupStep : kUploadStep;
-    if (step == kUploadStep) {
-      if (!CheckGivenBackup()) return kExitFileRefused;
-    } else {
-      status = RunStep(step);
-    }
-    for (; status == kExitDone && step < kRestoreStep;) status = RunStep(++step);
+    if (step == kUploadStep && !CheckGivenBackup()) return kExitFileRefused;
+    int status = RunStep(step);
+    while (status == kExitDone && step < kRestoreStep) status = RunStep(++step);
     ui_.SetJsonField("visitStep", QJsonValue());
     context_.result.remove("file");
     if (!backup_.empty()) context_.result.insert("backup", QString::fromStdString(backup_));

@@ -4,30 +4,11 @@
 
 #include <QFileInfo>
 
-#include "captured.h"
-#include "command_line.h"
+#include "cli_in_process.h"
 #include "fake_usb.h"
 #include "sim_fixture.h"
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunCli(const QStringList& args, const platform::UsbSerialLookup& usb) {
-  std::vector<QByteArray> storage{"pic32boot-cli"};
-  for (const QString& a : args) storage.push_back(a.toUtf8());
-  std::vector<const char*> argv;
-  for (const QByteArray& a : storage) argv.push_back(a.constData());
-  Captured out;
-  Captured err;
-  const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                         cli::CliEnvironment{out.File(), err.File(), &usb});
-  return {status, out.Text(), err.Text()};
-}
 
 TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
   FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
@@ -70,8 +51,7 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
   EXPECT_NE(run.err.find("Порт " + gone + " пока не найден — ожидаю подключения МК.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"), std::string::npos)
       << run.err;
   EXPECT_GE(usb.Calls(), 2u);
   ASSERT_EQ(StopSim(), 0);
