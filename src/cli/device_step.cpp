@@ -15,7 +15,7 @@
 #include "device_session.h"
 #include "exit_status.h"
 #include "port_holders.h"
-#include "port_serial.h"
+#include "usb_serial_at.h"
 
 namespace cli {
 namespace {
@@ -58,7 +58,7 @@ class RecordFactsOnExit {
       TracingLink& link = session_.Link();
       record.portNumber = port_.boundForRun ? 0 : port_.number;
       record.portPath = link.PortPath(link.PortNumber);
-      const std::string serial = UsbSerialAt(context_.usb, record.portPath);
+      const std::string serial = platform::UsbSerialAt(context_.usb, record.portPath);
       if (!serial.empty()) record.usbSerial = serial;
       if (const std::optional<boot::Identification>& id = link.Identified()) {
         record.deviceType = id->DeviceType;

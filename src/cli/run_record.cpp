@@ -8,8 +8,6 @@ namespace cli {
 namespace {
 
 constexpr char kProgram[] = "pic32boot-cli";
-// The record could not be written; its path and the reason follow.
-constexpr char kRecordNotWritten[] = "Внимание: запись в журнал обслуживания не сделана: ";
 
 }  // namespace
 
@@ -34,7 +32,8 @@ void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status,
   if (setup.options.recordFile.empty())
     QDir().mkpath(QString::fromStdString(setup.place.userDataDir));
   if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
-    context.ui.SayError(kRecordNotWritten + path + " (" + platform::LastErrorText() + ").");
+    context.ui.SayError(platform::kRecordNotWritten + path + " (" + platform::LastErrorText() +
+                        ").");
   }
 }
 

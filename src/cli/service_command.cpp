@@ -20,13 +20,14 @@
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
-#include "port_serial.h"
+#include "forwarding_ui.h"
 #include "report_format.h"
 #include "rom_image.h"
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
 #include "thread_ui.h"
+#include "usb_serial_at.h"
 
 namespace cli {
 namespace {
@@ -84,28 +85,17 @@ std::unique_ptr<Command> Parsed(std::unique_ptr<Command> command, std::vector<st
 // The run's user interface, except for the file dialog, which the upload and the restore open
 // right after the device has answered and before they write anything: a device that is not the
 // visit's gets no file, so the step ends without writing.
-class SameDeviceUi : public platform::UserInterface {
+class SameDeviceUi : public platform::ForwardingUi {
  public:
   SameDeviceUi(TerminalUi& ui, std::function<bool()> isVisitDevice)
-      : ui_(ui), isVisitDevice_(std::move(isVisitDevice)) {}
+      : ForwardingUi(ui), isVisitDevice_(std::move(isVisitDevice)) {}
 
-  void ShowError(const std::string& text) override { ui_.ShowError(text); }
-  void ShowInformation(const std::string& text) override { ui_.ShowInformation(text); }
-  int AskConfirmation(const std::string& text) override { return ui_.AskConfirmation(text); }
-  std::unique_ptr<platform::Progress> CreateProgress() override { return ui_.CreateProgress(); }
-  std::optional<int> ChoosePort(const std::vector<std::string>& entries, int selected) override {
-    return ui_.ChoosePort(entries, selected);
-  }
-  std::optional<double> ChooseBaudRate(uint32_t current) override {
-    return ui_.ChooseBaudRate(current);
-  }
   std::optional<std::string> ChooseFile(platform::FileKind kind) override {
     if (!isVisitDevice_()) return std::nullopt;
-    return ui_.ChooseFile(kind);
+    return ForwardingUi::ChooseFile(kind);
   }
 
  private:
-  TerminalUi& ui_;
   std::function<bool()> isVisitDevice_;
 };
 
@@ -252,7 +242,7 @@ class Visit {
   // serial number found at the start.
   bool IsVisitDevice() {
     if (context_.followed) return true;
-    const std::string serial = UsbSerialAt(context_.usb, portPath_);
+    const std::string serial = platform::UsbSerialAt(context_.usb, portPath_);
     if (serial.empty()) return true;
     if (serial_.empty()) serial_ = serial;
     if (serial == serial_) return true;

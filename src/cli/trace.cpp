@@ -154,11 +154,8 @@ void TracingLink::ReceiveFrame() {
     trace_.Echo(rx, FrameLength(rx), attempt_);
   } else {
     trace_.Received(rx, FrameLength(rx), attempt_);
-    // Length, address, header word, command, DeviceType, DeviceVersion, checksum.
-    constexpr int kIdentifyReplyBytes = 9;
-    if (FrameLength(rx) >= kIdentifyReplyBytes && rx[1] == boot::BootloaderAddress &&
-        rx[4] == boot::kIdentify) {
-      identified_ = boot::Identification{rx[5], static_cast<uint16_t>(rx[6] | rx[7] << 8)};
+    if (const std::optional<boot::Identification> id = boot::IdentificationInReply(rx)) {
+      identified_ = id;
     }
   }
 }

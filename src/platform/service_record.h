@@ -16,6 +16,9 @@ namespace platform {
 
 inline constexpr char kServiceRecordName[] = "service-record.jsonl";
 
+// The warning of a line that could not be written; the record's path and the reason follow.
+inline constexpr char kRecordNotWritten[] = "Внимание: запись в журнал обслуживания не сделана: ";
+
 // The version of the programs, as the record names it.
 std::string ProgramVersion();
 

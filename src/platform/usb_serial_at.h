@@ -6,11 +6,11 @@
 
 #include "usb_serial.h"
 
-namespace cli {
+namespace platform {
 
 // The serial number of the listed USB port that is the file `path` names (a /dev/serial/by-id
 // link, /dev/ttyACM0). Empty when no USB port with a serial number is that file: a
 // pseudo-terminal, an absent device, a device without one.
-std::string UsbSerialAt(const platform::UsbSerialLookup& usb, const std::string& path);
+std::string UsbSerialAt(const UsbSerialLookup& usb, const std::string& path);
 
-}  // namespace cli
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "port_serial.h"
+#include "usb_serial_at.h"
 
 #include <QFileInfo>
 
-namespace cli {
+namespace platform {
 namespace {
 
 // The file a path names, with its links followed; the path itself when it names none now.
@@ -14,10 +14,10 @@ QString SameFile(const std::string& path) {
 
 }  // namespace
 
-std::string UsbSerialAt(const platform::UsbSerialLookup& usb, const std::string& path) {
+std::string UsbSerialAt(const UsbSerialLookup& usb, const std::string& path) {
   if (path.empty()) return {};
   const QString file = SameFile(path);
-  for (const platform::UsbSerialPort& port : usb.List()) {
+  for (const UsbSerialPort& port : usb.List()) {
     if (port.hasUsbIds && !port.serialNumber.empty() && SameFile(port.path) == file) {
       return port.serialNumber;
     }
@@ -25,4 +25,4 @@ std::string UsbSerialAt(const platform::UsbSerialLookup& usb, const std::string&
   return {};
 }
 
-}  // namespace cli
+}  // namespace platform
