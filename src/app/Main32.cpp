@@ -177,9 +177,12 @@ void TMainForm::bSetParamsClick() {
 
 boot::StepEnv TMainForm::StepEnvironment() {
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,          context_.messages,
-                       context_.clock, context_.usb ? *context_.usb : noUsb,
-                       *this,          backupDir_};
+  return boot::StepEnv{*Link,
+                       context_.messages,
+                       context_.clock,
+                       context_.usb ? *context_.usb : noUsb,
+                       *this,
+                       backupDir_};
 }
 
 // Step 1, the settings backup.

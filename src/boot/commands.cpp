@@ -96,8 +96,7 @@ void ProgramBlock(dl::TDL_RS& link, uint32_t address) {
   link.Transact();
   const uint8_t eraseFlags = link.GetByte();
   const uint8_t writeResult = link.GetByte();
-  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult))
-    throw ProgramBlockError(*failure);
+  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult)) throw ProgramBlockError(*failure);
 }
 
 }  // namespace boot

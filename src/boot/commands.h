@@ -36,13 +36,13 @@ enum Command : uint8_t {
 };
 
 // Reply times (the link's ReplyTimeout), milliseconds.
-inline constexpr uint16_t kIdentifyReplyMs = 100;  // also the page reads of backup and restore
-inline constexpr uint16_t kUploadReplyMs = 500;    // chunks and closing commands of an upload
+inline constexpr uint16_t kIdentifyReplyMs = 100;      // also the page reads of backup and restore
+inline constexpr uint16_t kUploadReplyMs = 500;        // chunks and closing commands of an upload
 inline constexpr uint16_t kProgramBlockReplyMs = 800;
-inline constexpr uint16_t kRestoreReplyMs = 2000;  // every request of a restored entry
+inline constexpr uint16_t kRestoreReplyMs = 2000;      // every request of a restored entry
 
-inline constexpr uint32_t kBlockBytes = 4096;  // one program-memory block
-inline constexpr uint32_t kPageBytes = 32;     // one settings page, one settings chunk
+inline constexpr uint32_t kBlockBytes = 4096;          // one program-memory block
+inline constexpr uint32_t kPageBytes = 32;             // one settings page, one settings chunk
 
 // Chunk size of LoadBlockChunk: 128 bytes for a DeviceVersion above 8000 hex, else 32.
 uint32_t ChunkSize(uint16_t deviceVersion);

@@ -42,8 +42,8 @@ bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
 void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
   const std::vector<PortHolder> holders = PortHolders(path);
   ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
-                         : texts::kPortPrefix + path + texts::kPortBusyBy + HoldersText(holders) +
-                               texts::kPortBusyWaiting);
+                         : texts::kPortPrefix + path + texts::kPortBusyBy +
+                               HoldersText(holders) + texts::kPortBusyWaiting);
 }
 
 // Puts the port, its USB serial number and the device's identification into the run's record
@@ -86,7 +86,8 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 std::vector<std::string> NoAccessText(const std::string& path, int error) {
-  std::vector<std::string> lines{texts::kPortNoAccess + path + " (" + std::strerror(error) + ")."};
+  std::vector<std::string> lines{texts::kPortNoAccess + path + " (" + std::strerror(error) +
+                                 ")."};
   if (error == EACCES || error == EPERM) lines.push_back(texts::kPortNoAccessHint);
   return lines;
 }

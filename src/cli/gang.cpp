@@ -39,6 +39,25 @@ std::string Clip(const std::string& text, int columns) {
   return q.size() <= columns ? text : q.left(columns).toStdString();
 }
 
+}  // namespace
+
+const char* ResultWord(int status) {
+  switch (status) {
+    case 0:
+      return "выполнено";
+    case 2:
+      return "ошибка вызова";
+    case 3:
+      return "файл отклонён";
+    case 130:
+      return "прервано";
+    default:
+      return "сбой";
+  }
+}
+
+namespace {
+
 // A stream in memory for one port's results, printed when every port has ended.
 class MemoryStream {
  public:
@@ -119,21 +138,6 @@ void GangBoard::Redraw() {
   std::fflush(setup_.stream);
 }
 
-const char* ResultWord(int status) {
-  switch (status) {
-    case 0:
-      return "выполнено";
-    case 2:
-      return "ошибка вызова";
-    case 3:
-      return "файл отклонён";
-    case 130:
-      return "прервано";
-    default:
-      return "сбой";
-  }
-}
-
 int WorstStatus(const std::vector<int>& statuses) {
   int worst = 0;
   for (int status : statuses) worst = std::max(worst, status);
@@ -155,8 +159,7 @@ int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& label
     setup.tracePrefix = labels[i] + ": ";
     if (json) setup.ui.json = JsonLog(results, labels[i]);
     // The serial port, the link and the rest of the port's session are made on its thread.
-    threads.emplace_back(
-        QThread::create([&setup, &result = ended[i]] { result = RunOnce(setup); }));
+    threads.emplace_back(QThread::create([&setup, &result = ended[i]] { result = RunOnce(setup); }));
     threads.back()->start();
   }
   for (const std::unique_ptr<QThread>& thread : threads) thread->wait();
@@ -183,8 +186,9 @@ int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& label
   for (size_t i = 0; i < ended.size(); ++i) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f с", ended[i].seconds);
-    cells.push_back({labels[i], std::to_string(ended[i].status) + " " + ResultWord(ended[i].status),
-                     seconds, ended[i].summary});
+    cells.push_back({labels[i],
+                     std::to_string(ended[i].status) + " " + ResultWord(ended[i].status), seconds,
+                     ended[i].summary});
   }
   PrintTable(results, cells);
   return worst;

@@ -51,7 +51,8 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
   EXPECT_NE(run.err.find("Порт " + gone + " пока не найден — ожидаю подключения МК.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"), std::string::npos)
+  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"),
+            std::string::npos)
       << run.err;
   EXPECT_GE(usb.Calls(), 2u);
   ASSERT_EQ(StopSim(), 0);
