@@ -268,17 +268,16 @@ class Visit {
       ui_.SayError(texts::kVisitOtherFirmware);
       return;
     }
-    if (backup_.empty()) {
-      ui_.SayError(texts::kVisitRepeatWith);
-      ui_.SayError(CommandStart() + " service " + ShellWord(firmware_) + Yes());
-    } else if (step == kUploadStep) {
-      ui_.SayError(texts::kVisitFinishWith);
-      ui_.SayError(CommandStart() + " service " + ShellWord(firmware_) + " --backup " +
-                   ShellWord(backup_) + Yes());
-    } else {
-      ui_.SayError(texts::kVisitFinishWith);
-      ui_.SayError(CommandStart() + " restore " + ShellWord(backup_) + " --verify" + Yes());
-    }
+    const std::string command =
+        CommandStart() +
+        (backup_.empty() ? " service " + ShellWord(firmware_)
+         : step == kUploadStep
+             ? " service " + ShellWord(firmware_) + " --backup " + ShellWord(backup_)
+             : " restore " + ShellWord(backup_) + " --verify") +
+        (options_.yes ? " --yes" : "");
+    ui_.SayError(backup_.empty() ? texts::kVisitRepeatWith : texts::kVisitFinishWith);
+    ui_.SayError(command);
+    context_.result.insert("finishCommand", QString::fromStdString(command));
   }
 
   // "pic32boot-cli --port 3", with the record named when the visit names one.
@@ -292,7 +291,6 @@ class Visit {
     }
     return text;
   }
-  std::string Yes() const { return options_.yes ? " --yes" : ""; }
 
   CommandContext& context_;
   TerminalUi& ui_;
