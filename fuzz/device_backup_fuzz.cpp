@@ -6,6 +6,7 @@
 
 #include "backup.h"
 #include "device_world.h"
+#include "file_io.h"
 #include "link_error.h"
 #include "rom_image.h"
 #include "settings_file.h"
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(std::filesystem::is_empty(folder.Path()));
     return 0;
   }
-  const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(boot::ReadWholeFile(path));
+  const std::optional<boot::SettingsFile> file =
+      boot::ParseSettingsFile(platform::ReadUserFile(path, boot::kSettingsFileMaxBytes).bytes);
   Require(file && file->Image.size() == boot::kSettingsImageBytes);
   if (world.device.Honest()) {
     const std::vector<uint8_t>& memory = world.device.Memory();

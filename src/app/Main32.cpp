@@ -13,6 +13,7 @@
 #include "form_placement.h"
 #include "program_dir.h"
 #include "restore.h"
+#include "step_record.h"
 #include "upload.h"
 #include "user_interface.h"
 #include "window_position.h"
@@ -193,21 +194,26 @@ boot::StepEnv TMainForm::StepEnvironment() {
 void TMainForm::GetParamsStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  boot::Backup(env);
+  RunRecordedStep(context_, "backup", [&env](StepNotes& notes) {
+    return boot::Backup(env, &notes.backupWritten, [&notes](const boot::Identification& device) {
+      notes.device = device;
+      return true;
+    });
+  });
 }
 
 // Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  boot::Upload(env);
+  RunRecordedStep(context_, "upload", [&env](StepNotes&) { return boot::Upload(env); });
 }
 
 // Step 3, the settings restore.
 void TMainForm::SetParamsStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  boot::Restore(env);
+  RunRecordedStep(context_, "restore", [&env](StepNotes&) { return boot::Restore(env); });
 }
 
 }  // namespace app

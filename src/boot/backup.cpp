@@ -16,7 +16,8 @@ std::optional<std::string> BackupFolderRefusal(const std::string& folder) {
   return texts::kCannotSaveSettings + *reason + ".";
 }
 
-Outcome Backup(StepEnv& env, std::string* writtenPath) {
+Outcome Backup(StepEnv& env, std::string* writtenPath,
+               const std::function<bool(const Identification&)>& accept) {
   if (const std::optional<std::string> refusal = BackupFolderRefusal(env.backupDir)) {
     platform::ErrorBox(*refusal);
     return Outcome::Refused;
@@ -28,7 +29,9 @@ Outcome Backup(StepEnv& env, std::string* writtenPath) {
   const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
 
   if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-  env.state.SettingsVersion = ReadIdentification(link).DeviceVersion;
+  const Identification device = ReadIdentification(link);
+  env.state.SettingsVersion = device.DeviceVersion;
+  if (accept && !accept(device)) return Outcome::Refused;
 
   StartGaugePhase(*progress, texts::kReadingSettings, env);
   if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;

@@ -5,16 +5,20 @@
 // A link failure or a file that cannot be written leaves as an exception (dl::LinkError,
 // FileError), with no file left behind.
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "commands.h"
 #include "step_env.h"
 
 namespace boot {
 
-// On Done, `writtenPath` (when given) receives the path of the file written. A folder that
-// BackupFolderRefusal refuses ends the step as Refused before the device is looked for.
-Outcome Backup(StepEnv& env, std::string* writtenPath = nullptr);
+// On Done, `writtenPath` (when given) receives the path of the file written. `accept`, when given,
+// sees the device's identification as soon as the device has answered and may refuse the device
+// (having said why): the backup then ends Refused before any page is read.
+Outcome Backup(StepEnv& env, std::string* writtenPath = nullptr,
+               const std::function<bool(const Identification&)>& accept = {});
 
 // The message that refuses `folder` (the current directory when empty) for backups: every user
 // may write in it and no sticky bit keeps them from replacing a backup. Nothing for another folder.

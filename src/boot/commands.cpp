@@ -36,6 +36,14 @@ Identification ReadIdentification(dl::TDL_RS& link) {
   return id;
 }
 
+std::optional<Identification> IdentificationInReply(const uint8_t* frame) {
+  // Length (0 for 256), address, header word, command, DeviceType, DeviceVersion, checksum.
+  constexpr int kIdentifyReplyBytes = 9;
+  if (frame[0] != 0 && frame[0] < kIdentifyReplyBytes) return std::nullopt;
+  if (frame[1] != BootloaderAddress || frame[4] != kIdentify) return std::nullopt;
+  return Identification{frame[5], static_cast<uint16_t>(frame[6] | frame[7] << 8)};
+}
+
 void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count) {
   link.BeginRequest(BootloaderAddress, kReadSettingsPage);
   link.PutWord(page);

@@ -66,6 +66,9 @@ class ProgramBlockError : public dl::LinkError {
 void Identify(dl::TDL_RS& link);
 // DeviceType and DeviceVersion from the reply the link holds, read from its read position.
 Identification ReadIdentification(dl::TDL_RS& link);
+// The identification in `frame` when it is an Identify reply of the bootloader; nothing for any
+// other frame. For noting what the device said it is, from a frame received.
+std::optional<Identification> IdentificationInReply(const uint8_t* frame);
 // Reads settings page p and copies the first `count` (at most 32) reply bytes to `out`.
 void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count = kPageBytes);
 // Settings buffer positions 32 k to 32 k + n - 1 := data[0..n-1]; n from 1 to 32.

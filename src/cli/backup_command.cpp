@@ -51,6 +51,7 @@ class BackupCommand : public Command {
           QFileInfo(QString::fromStdString(written)).absoluteFilePath().toStdString();
       context.result.insert("file", QString::fromStdString(path));
       context.summary = path;
+      context.record.backupWritten = path;
       if (!context.options.json) {
         std::fprintf(context.results, "%s\n", path.c_str());
         std::fflush(context.results);

@@ -14,6 +14,7 @@
 #include "interrupt.h"
 #include "port_argument.h"
 #include "program_place.h"
+#include "service_record.h"
 #include "terminal_ui.h"
 #include "usb_serial.h"
 
@@ -33,6 +34,8 @@ struct RunOptions {
   bool quiet = false;                 // --quiet
   // --trace-dir: the folder for the trace file of a failed run; empty: the backups' folder.
   std::string traceDir;
+  // --record: the service record file; empty: service-record.jsonl in the per-user data folder.
+  std::string recordFile;
 };
 
 // What a command runs with.
@@ -54,6 +57,9 @@ struct CommandContext {
   QJsonObject result;
   // One line for the summary of a gang run: the file written, the error.
   std::string summary;
+  // The run's line of the service record: the port, the device and the files, filled as they
+  // become known; the rest is filled when the run ends.
+  platform::ServiceRecordEntry record;
 };
 
 class Command {
@@ -81,6 +87,8 @@ std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeBackupCommand();
 std::unique_ptr<Command> MakeUploadCommand();
 std::unique_ptr<Command> MakeRestoreCommand();
+std::unique_ptr<Command> MakeServiceCommand();
+std::unique_ptr<Command> MakeHistoryCommand();
 std::unique_ptr<Command> MakeInspectCommand();
 std::unique_ptr<Command> MakeDiffCommand();
 std::unique_ptr<Command> MakeLoad240Command();

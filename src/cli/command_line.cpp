@@ -48,7 +48,8 @@ constexpr char kFooter[] =
 
 constexpr char kCommandFooter[] =
     "-p,--port PORT (a number 1..32, a device path or auto; repeatable), --wait SECONDS,\n"
-    "--trace, --trace-dir DIR, --json and --quiet may stand before or after the command.\n";
+    "--trace, --trace-dir DIR, --record FILE, --json and --quiet may stand before or after the\n"
+    "command.\n";
 
 constexpr char kOfflineFooter[] = "--json and --quiet may stand before or after the command.\n";
 
@@ -59,6 +60,7 @@ struct GlobalOptions {
   bool json = false;
   bool quiet = false;
   std::string traceDir;
+  std::string recordFile;
 };
 
 bool JsonAsked(int argc, const char* const* argv) {
@@ -169,6 +171,10 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
                  "folder for the trace file a failed run leaves (the last frames on the wire); "
                  "default: the folder of the backups")
       ->type_name("DIR");
+  app.add_option("--record", global.recordFile,
+                 "the service record to append to (and that history reads); default: "
+                 "service-record.jsonl in ~/.local/share/pic32boot")
+      ->type_name("FILE");
 
   const std::vector<std::unique_ptr<Command>> commands = MakeCommands();
   std::vector<CLI::App*> subcommands;
@@ -209,6 +215,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   options.json = global.json;
   options.quiet = global.quiet;
   options.traceDir = global.traceDir;
+  options.recordFile = global.recordFile;
   const ProgramPlace place = CurrentProgramPlace();
 
   std::vector<PortArgument> ports;

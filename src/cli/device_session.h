@@ -38,7 +38,7 @@ class DeviceSession {
   // Whether a wait for the device ended because --wait ran out.
   bool WaitExpired() const { return expired_; }
 
-  dl::TDL_RS& Link() { return *link_; }
+  TracingLink& Link() { return *link_; }
   boot::StepEnv Env(const std::string& backupDir);
 
  private:

@@ -14,6 +14,7 @@
 #include "exit_status.h"
 #include "file_io.h"
 #include "port_holders.h"
+#include "usb_serial_at.h"
 
 namespace cli {
 namespace {
@@ -43,6 +44,37 @@ void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
                          : texts::kPortPrefix + path + texts::kPortBusyBy +
                                HoldersText(holders) + texts::kPortBusyWaiting);
 }
+
+// Puts the port, its USB serial number and the device's identification into the run's record
+// line when the step ends, on every way out.
+class RecordFactsOnExit {
+ public:
+  RecordFactsOnExit(CommandContext& context, DeviceSession& session, const ResolvedPort& port)
+      : context_(context), session_(session), port_(port) {}
+  ~RecordFactsOnExit() {
+    try {
+      platform::ServiceRecordEntry& record = context_.record;
+      TracingLink& link = session_.Link();
+      record.portNumber = port_.boundForRun ? 0 : port_.number;
+      record.portPath = link.PortPath(link.PortNumber);
+      const std::string serial = platform::UsbSerialAt(context_.usb, record.portPath);
+      if (!serial.empty()) record.usbSerial = serial;
+      if (const std::optional<boot::Identification>& id = link.Identified()) {
+        record.deviceType = id->DeviceType;
+        record.deviceVersion = id->DeviceVersion;
+      }
+    } catch (const std::exception&) {
+      // The record goes without them.
+    }
+  }
+  RecordFactsOnExit(const RecordFactsOnExit&) = delete;
+  RecordFactsOnExit& operator=(const RecordFactsOnExit&) = delete;
+
+ private:
+  CommandContext& context_;
+  DeviceSession& session_;
+  const ResolvedPort& port_;
+};
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -87,6 +119,7 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   bool waitExpired = false;
   try {
     DeviceSession session(context, port, step.reopenInWait);
+    const RecordFactsOnExit facts(context, session, port);
     if (!session.PortWasFree() && ::access(port.path.c_str(), F_OK) == 0) {
       AnnounceHeldPort(ui, port.path);
     }

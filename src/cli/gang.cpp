@@ -39,6 +39,8 @@ std::string Clip(const std::string& text, int columns) {
   return q.size() <= columns ? text : q.left(columns).toStdString();
 }
 
+}  // namespace
+
 const char* ResultWord(int status) {
   switch (status) {
     case 0:
@@ -53,6 +55,8 @@ const char* ResultWord(int status) {
       return "сбой";
   }
 }
+
+namespace {
 
 // A stream in memory for one port's results, printed when every port has ended.
 class MemoryStream {

@@ -49,6 +49,9 @@ class GangBoard {
 int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& labels,
             const GangBoard::Setup& board, std::FILE* results, bool json);
 
+// "выполнено", "сбой", "файл отклонён", ...: an exit status in the summary's words.
+const char* ResultWord(int status);
+
 // 0 when every status is 0, else the highest.
 int WorstStatus(const std::vector<int>& statuses);
 

@@ -19,10 +19,13 @@ class JsonLog {
   bool Enabled() const { return out_ != nullptr; }
   // Writes `object` as one line, with "port" added when the log has one.
   void Emit(QJsonObject object) const;
+  // A field added to every line from now on (the step of a service visit); a null value removes it.
+  void SetField(const QString& key, const QJsonValue& value);
 
  private:
   std::FILE* out_ = nullptr;
   std::string port_;
+  QJsonObject fields_;
 };
 
 // {"event": event} with the pairs of `fields` added.

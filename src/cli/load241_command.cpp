@@ -56,6 +56,7 @@ class Load241Command : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.record.firmwareFile = file_;
     DeviceStep step;
     step.reopenInWait = true;
     step.run = [this](boot::StepEnv& env) {

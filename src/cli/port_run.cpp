@@ -11,6 +11,7 @@
 #include "cli_texts.h"
 #include "exit_status.h"
 #include "file_io.h"
+#include "run_record.h"
 #include "settings_file.h"
 #include "thread_ui.h"
 #include "trace.h"
@@ -91,7 +92,9 @@ RunResult RunOnce(const RunSetup& setup) {
   FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
   CommandContext context{ui,         *setup.interrupt, setup.place, setup.port,
                          setup.followed, *setup.usb,    setup.options, trace,
-                         setup.results,  {},            {}};
+                         setup.results,  {},            {},
+                         {}};
+  context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
   QJsonObject startFields{
       {"command", QString::fromStdString(setup.commandName)},
@@ -123,6 +126,7 @@ RunResult RunOnce(const RunSetup& setup) {
   fields.insert("outcome", OutcomeName(status));
   fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
   if (!error.empty()) fields.insert("error", QString::fromStdString(error));
+  if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds);
   json.Emit(Event("result", fields));
   return result;
 }

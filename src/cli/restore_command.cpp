@@ -49,6 +49,7 @@ class RestoreCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.record.fileRestored = context.result.value("file").toString().toStdString();
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;

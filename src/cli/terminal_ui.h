@@ -60,6 +60,10 @@ class TerminalUi : public platform::UserInterface {
   const std::string& LastLabel() const { return lastLabel_; }
   // The answer of the last confirmation: nothing when none was asked.
   std::optional<bool> LastAnswer() const { return lastAnswer_; }
+  // A field that every --json line carries from now on (see JsonLog::SetField).
+  void SetJsonField(const QString& key, const QJsonValue& value) {
+    setup_.json.SetField(key, value);
+  }
   // The last error line shown: an error box, a failure of the command line's own, an interrupt.
   const std::string& LastError() const { return lastError_; }
 

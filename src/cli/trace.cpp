@@ -154,6 +154,9 @@ void TracingLink::ReceiveFrame() {
     trace_.Echo(rx, FrameLength(rx), attempt_);
   } else {
     trace_.Received(rx, FrameLength(rx), attempt_);
+    if (const std::optional<boot::Identification> id = boot::IdentificationInReply(rx)) {
+      identified_ = id;
+    }
   }
 }
 

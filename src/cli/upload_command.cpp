@@ -26,6 +26,7 @@ class UploadCommand : public Command {
 
   int Run(CommandContext& context) const override {
     context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.record.firmwareFile = file_;
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;

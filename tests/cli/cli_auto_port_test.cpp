@@ -7,30 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "captured.h"
-#include "command_line.h"
+#include "cli_in_process.h"
 #include "fake_usb.h"
 #include "sim_fixture.h"
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunCli(const QStringList& args, const platform::UsbSerialLookup& usb) {
-  std::vector<QByteArray> storage{"pic32boot-cli"};
-  for (const QString& a : args) storage.push_back(a.toUtf8());
-  std::vector<const char*> argv;
-  for (const QByteArray& a : storage) argv.push_back(a.constData());
-  Captured out;
-  Captured err;
-  const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                         cli::CliEnvironment{out.File(), err.File(), &usb});
-  return {status, out.Text(), err.Text()};
-}
 
 TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
   FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});

@@ -15,6 +15,7 @@
 #include "qt_serial_handle.h"
 #include "rom_file.h"
 #include "scripted_ui.h"
+#include "service_record.h"
 #include "settings_layout.h"
 #include "sim_process.h"
 
@@ -60,6 +61,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   platform::SystemPriority priority;
   app::AppContext context{serial, clock, messages, priority,
                           {program.toStdString(), dir.filePath("user").toStdString(), true}};
+  std::string backup;
   {
     app::TMainForm form(context);
     form.show();
@@ -70,7 +72,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
     ASSERT_EQ(ui.shown.size(), 1u);
     const std::string saved = "info: Настройки сохранены в файл ";
     ASSERT_EQ(ui.shown[0].substr(0, saved.size()), saved);
-    const std::string backup = dir.filePath("app").toStdString() + "/" + ui.shown[0].substr(saved.size());
+    backup = dir.filePath("app").toStdString() + "/" + ui.shown[0].substr(saved.size());
     EXPECT_EQ(platform::ReadUserFile(backup, 1 << 20).bytes.size(), 4066u);
     EXPECT_FALSE(serial.IsOpen());
 
@@ -103,6 +105,27 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   // The upload reset the settings to the factory's at the next power-up; the restore brought the
   // user's back.
   EXPECT_EQ(ReadBytes(dir.filePath("dump/settings.bin")), settings);
+
+  // One line of the service record per step, in the per-user data folder.
+  const std::optional<platform::RecordContents> record =
+      platform::ReadRecord(dir.filePath("user/service-record.jsonl").toStdString());
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->lines.size(), 3u);
+  const char* const commands[] = {"backup", "upload", "restore"};
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject& line = record->lines[static_cast<size_t>(i)];
+    EXPECT_EQ(line.value("program").toString(), "pic32boot");
+    EXPECT_EQ(line.value("command").toString(), commands[i]);
+    EXPECT_EQ(line.value("status").toInt(-1), 0);
+    EXPECT_EQ(line.value("port").toInt(), 1);
+    EXPECT_EQ(line.value("portPath").toString().toStdString(), sim.PtyPath());
+    EXPECT_EQ(line.value("deviceType").toInt(), 7) << commands[i];
+    EXPECT_EQ(line.value("deviceVersion").toInt(), 0x8102) << commands[i];
+  }
+  EXPECT_EQ(record->lines[0].value("backup").toString().toStdString(), backup);
+  EXPECT_EQ(record->lines[1].value("firmware").toString().toStdString(), rom);
+  EXPECT_EQ(record->lines[1].value("firmwareSize").toInteger(), 3 * 4096 + 7);
+  EXPECT_EQ(record->lines[2].value("restored").toString().toStdString(), backup);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "run_record.h"
+
+#include <QDir>
+
+#include "file_io.h"
+
+namespace cli {
+namespace {
+
+constexpr char kProgram[] = "pic32boot-cli";
+
+}  // namespace
+
+std::string RecordPath(const ProgramPlace& place, const RunOptions& options) {
+  if (!options.recordFile.empty()) return options.recordFile;
+  return QDir(QString::fromStdString(place.userDataDir))
+      .filePath(QString::fromLatin1(platform::kServiceRecordName))
+      .toStdString();
+}
+
+void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds) {
+  platform::ServiceRecordEntry& entry = context.record;
+  entry.program = kProgram;
+  entry.version = platform::ProgramVersion();
+  entry.command = setup.commandName;
+  entry.outcome = OutcomeName(status);
+  entry.exitStatus = status;
+  entry.seconds = seconds;
+  entry.traceFile = context.result.value("traceFile").toString().toStdString();
+  const std::string path = RecordPath(setup.place, setup.options);
+  // The per-user folder is made on first use; a folder named with --record must exist.
+  if (setup.options.recordFile.empty())
+    QDir().mkpath(QString::fromStdString(setup.place.userDataDir));
+  if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
+    context.ui.SayError(platform::kRecordNotWritten + path + " (" + platform::LastErrorText() +
+                        ").");
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,16 @@
+#pragma once
+// The command line's lines of the service record (service_record.h): one per run of a command
+// that talks to a device, in --record FILE or in service-record.jsonl of the per-user data folder.
+// A line that cannot be written never changes the run's outcome: a warning says so.
+
+#include "port_run.h"
+
+namespace cli {
+
+// The record file of this run: --record, else the one in the per-user data folder.
+std::string RecordPath(const ProgramPlace& place, const RunOptions& options);
+
+// Completes the run's line (program, command, outcome, trace file) and appends it.
+void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds);
+
+}  // namespace cli

@@ -1,0 +1,337 @@
+// pic32boot-cli service FIRMWARE.rom [--dir DIR] [--backup FILE.brev] [--yes]: a whole service
+// visit in one command. Step 1 checks that the firmware fits the device and saves the device's
+// settings in a new backup; step 2 uploads the firmware, only once that backup is on the disk;
+// step 3 writes that very backup back and reads it back for a check. With --backup the visit
+// starts at step 2 with an existing backup: a visit resumed after a failure. Between the steps
+// the device must keep its USB serial number. A visit that stops says which step failed, what
+// state the device is in and the command that finishes the visit.
+
+#include <CLI/CLI.hpp>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "backup.h"
+#include "boot_texts.h"
+#include "cli_texts.h"
+#include "device_step.h"
+#include "exit_status.h"
+#include "forwarding_ui.h"
+#include "report_format.h"
+#include "rom_image.h"
+#include "service_texts.h"
+#include "settings_file.h"
+#include "terminal_question.h"
+#include "thread_ui.h"
+#include "usb_serial_at.h"
+
+namespace cli {
+namespace {
+
+constexpr int kBackupStep = 1;
+constexpr int kUploadStep = 2;
+constexpr int kRestoreStep = 3;
+
+const char* StepName(int step) {
+  switch (step) {
+    case kBackupStep:
+      return texts::kVisitBackupName;
+    case kUploadStep:
+      return texts::kVisitUploadName;
+    default:
+      return texts::kVisitRestoreName;
+  }
+}
+
+std::string Absolute(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
+// A word of a shell command, quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  static const char kPlain[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@=,";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// `command` with its arguments (its name first) read as if they had been typed: the visit runs
+// the upload and the restore exactly as their own commands do.
+std::unique_ptr<Command> Parsed(std::unique_ptr<Command> command, std::vector<std::string> args) {
+  CLI::App app;
+  command->Define(app);
+  std::reverse(args.begin(), args.end());
+  app.parse(args);
+  return command;
+}
+
+// The run's user interface, except for the file dialog, which the upload and the restore open
+// right after the device has answered and before they write anything: a device that is not the
+// visit's gets no file, so the step ends without writing.
+class SameDeviceUi : public platform::ForwardingUi {
+ public:
+  SameDeviceUi(TerminalUi& ui, std::function<bool()> isVisitDevice)
+      : ForwardingUi(ui), isVisitDevice_(std::move(isVisitDevice)) {}
+
+  std::optional<std::string> ChooseFile(platform::FileKind kind) override {
+    if (!isVisitDevice_()) return std::nullopt;
+    return ForwardingUi::ChooseFile(kind);
+  }
+
+ private:
+  std::function<bool()> isVisitDevice_;
+};
+
+struct VisitOptions {
+  std::string firmware;
+  std::string dir;
+  std::string backup;  // --backup: resume at step 2 with this backup
+  bool yes = false;
+};
+
+// One visit on one port.
+class Visit {
+ public:
+  Visit(CommandContext& context, const VisitOptions& options)
+      : context_(context), ui_(context.ui), options_(options) {}
+
+  int Run() {
+    firmware_ = Absolute(options_.firmware);
+    context_.record.firmwareFile = firmware_;
+    context_.result.insert("firmware", QString::fromStdString(firmware_));
+    if (!CheckFirmware()) return kExitFileRefused;
+    portPath_ = PortPath();
+    // A visit resumed with its backup starts at the upload.
+    int step = options_.backup.empty() ? kBackupStep : kUploadStep;
+    if (step == kUploadStep && !CheckGivenBackup()) return kExitFileRefused;
+    int status = RunStep(step);
+    while (status == kExitDone && step < kRestoreStep) status = RunStep(++step);
+    ui_.SetJsonField("visitStep", QJsonValue());
+    context_.result.remove("file");
+    if (!backup_.empty()) context_.result.insert("backup", QString::fromStdString(backup_));
+    if (status == kExitDone) {
+      ui_.ShowInformation(texts::kVisitDone);
+      context_.summary = backup_;
+      if (!context_.options.json) {
+        std::fprintf(context_.results, "%s\n", backup_.c_str());
+        std::fflush(context_.results);
+      }
+      return status;
+    }
+    context_.result.insert("failedStep", step);
+    SayStopped(step, status);
+    return status;
+  }
+
+ private:
+  // The firmware file read and checked before the port is touched.
+  bool CheckFirmware() {
+    const std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(ui_, firmware_, boot::kRomFileMaxBytes);
+    if (!bytes) return false;
+    rom_ = boot::ParseRomImage(*bytes);
+    if (!rom_) {
+      ui_.ShowError(boot::texts::kTypeMismatch);
+      return false;
+    }
+    return true;
+  }
+
+  // --backup: a readable settings file of the firmware's version.
+  bool CheckGivenBackup() {
+    backup_ = Absolute(options_.backup);
+    const std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
+    if (!bytes) return false;
+    const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
+    if (!file) {
+      ui_.ShowError(backup_ + ": " + boot::texts::kSettingsFileDamaged);
+      return false;
+    }
+    if (file->DeviceVersion != rom_->DeviceVersion) {
+      ui_.ShowError(texts::kVisitBackupVersion + backup_ + texts::kVisitBackupVersionMiddle +
+                    Hex(file->DeviceVersion) + texts::kVisitBackupVersionEnd +
+                    Hex(rom_->DeviceVersion) + ".");
+      return false;
+    }
+    return true;
+  }
+
+  // The path of the port named: the visit's device is known by the USB serial number there.
+  std::string PortPath() {
+    platform::PortTable table = LoadPortTable(context_);
+    return ResolvePort(*context_.port, table).path;
+  }
+
+  int RunStep(int step) {
+    ui_.SetJsonField("visitStep", step);
+    ui_.Say(texts::kVisitStepPrefix + std::to_string(step) + texts::kVisitStepOf + StepName(step));
+    if (step == kBackupStep) return BackupStep();
+    SameDeviceUi guard(ui_, [this] { return IsVisitDevice(); });
+    const ThreadUiScope scope(guard);
+    if (step == kUploadStep) {
+      return Parsed(MakeUploadCommand(), {"upload", firmware_})->Run(context_);
+    }
+    return Parsed(MakeRestoreCommand(), {"restore", backup_, "--verify"})->Run(context_);
+  }
+
+  int BackupStep() {
+    const std::string folder =
+        Absolute(options_.dir.empty() ? SettingsFolder(context_.place) : options_.dir);
+    const QString qFolder = QString::fromStdString(folder);
+    if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
+      ui_.ShowError(texts::kCannotUseFolder + folder + ".");
+      return kExitFileRefused;
+    }
+    std::string written;
+    DeviceStep step;
+    step.backupDir = folder;
+    step.run = [this, &written](boot::StepEnv& env) {
+      return boot::Backup(env, &written,
+                          [this](const boot::Identification& id) { return Fits(id); });
+    };
+    step.interruptedText = [](const std::string&) -> std::string {
+      return texts::kInterruptedBackup;
+    };
+    const int status = RunDeviceStep(context_, step);
+    if (status != kExitDone || written.empty()) return status;
+    backup_ = Absolute(written);
+    context_.record.backupWritten = backup_;
+    // The backup's writer flushed the file and its folder before it reported the file written, so
+    // the upload that resets the device's settings may follow.
+    ui_.Say(texts::kVisitBackupFile + backup_);
+    return kExitDone;
+  }
+
+  // At step 1, as soon as the device has answered: the firmware must fit it, and it becomes the
+  // visit's device.
+  bool Fits(const boot::Identification& device) {
+    if (device.DeviceType != rom_->DeviceType || device.DeviceVersion != rom_->DeviceVersion) {
+      firmwareRefused_ = true;
+      ui_.ShowError(boot::texts::kTypeMismatch);
+      ui_.Say(texts::kVisitDeviceIs + std::to_string(device.DeviceType) + texts::kVisitVersionWord +
+              Hex(device.DeviceVersion) + texts::kVisitFirmwareIs +
+              std::to_string(rom_->DeviceType) + texts::kVisitVersionWord +
+              Hex(rom_->DeviceVersion) + ".");
+      return false;
+    }
+    return IsVisitDevice();
+  }
+
+  // Whether the device that has just answered is the visit's: the first serial number seen on the
+  // port is the visit's device's. Unknown serial numbers (a pseudo-terminal, a device without one)
+  // let any device pass. With --port auto the port is only ever followed to a device with the
+  // serial number found at the start.
+  bool IsVisitDevice() {
+    if (context_.followed) return true;
+    const std::string serial = platform::UsbSerialAt(context_.usb, portPath_);
+    if (serial.empty()) return true;
+    if (serial_.empty()) serial_ = serial;
+    if (serial == serial_) return true;
+    otherDevice_ = true;
+    ui_.ShowError(texts::kVisitOtherDevice + serial + texts::kVisitOtherDeviceMiddle + serial_ +
+                  texts::kVisitOtherDeviceEnd);
+    return false;
+  }
+
+  // Which step failed, the device's state, the backup and the command that finishes the visit.
+  void SayStopped(int step, int status) {
+    ui_.SayError(texts::kVisitStoppedAt + std::to_string(step) + texts::kVisitStoppedOf +
+                 StepName(step) + texts::kVisitStoppedEnd);
+    const bool firmwareWritten =
+        step == kRestoreStep ||
+        (step == kUploadStep && !otherDevice_ && ui_.LastLabel() == boot::texts::kUploading);
+    ui_.SayError(step == kRestoreStep ? texts::kVisitStateFactorySettings
+                 : firmwareWritten    ? texts::kVisitStateFirmwareIncomplete
+                                      : texts::kVisitStateUntouched);
+    if (!backup_.empty()) ui_.SayError(texts::kVisitBackupFile + backup_);
+    // A firmware that does not fit the device is no visit to finish.
+    if (firmwareRefused_ || (step == kUploadStep && status == kExitFileRefused)) {
+      ui_.SayError(texts::kVisitOtherFirmware);
+      return;
+    }
+    const std::string command =
+        CommandStart() +
+        (backup_.empty() ? " service " + ShellWord(firmware_)
+         : step == kUploadStep
+             ? " service " + ShellWord(firmware_) + " --backup " + ShellWord(backup_)
+             : " restore " + ShellWord(backup_) + " --verify") +
+        (options_.yes ? " --yes" : "");
+    ui_.SayError(backup_.empty() ? texts::kVisitRepeatWith : texts::kVisitFinishWith);
+    ui_.SayError(command);
+    context_.result.insert("finishCommand", QString::fromStdString(command));
+  }
+
+  // "pic32boot-cli --port 3", with the record named when the visit names one.
+  std::string CommandStart() const {
+    const PortArgument& port = *context_.port;
+    std::string text = "pic32boot-cli --port " + (context_.followed ? std::string("auto")
+                                                  : port.number     ? std::to_string(port.number)
+                                                                    : ShellWord(port.path));
+    if (!context_.options.recordFile.empty()) {
+      text += " --record " + ShellWord(Absolute(context_.options.recordFile));
+    }
+    return text;
+  }
+
+  CommandContext& context_;
+  TerminalUi& ui_;
+  const VisitOptions& options_;
+  std::string firmware_;
+  std::optional<boot::RomImage> rom_;
+  std::string portPath_;
+  std::string backup_;
+  std::string serial_;
+  bool firmwareRefused_ = false;
+  bool otherDevice_ = false;
+};
+
+class ServiceCommand : public Command {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* sub = parent.add_subcommand(
+        "service",
+        "A whole service visit: back up the settings, upload the firmware, write the backup "
+        "back and verify it. The upload starts only once the backup is on the disk.");
+    sub->add_option("FIRMWARE", options_.firmware,
+                    "firmware file (.rom); checked against the device before the backup")
+        ->required()
+        ->type_name("");
+    sub->add_option("--dir", options_.dir,
+                    "folder for the backup (default: the window's, the program's folder or else "
+                    "~/.local/share/pic32boot)")
+        ->type_name("DIR");
+    sub->add_option("--backup", options_.backup,
+                    "start at step 2 with this existing backup: finishes a visit that stopped")
+        ->type_name("FILE.brev");
+    sub->add_flag("-y,--yes", options_.yes,
+                  "answer the restore's confirmation Yes (needed without a terminal)");
+    return sub;
+  }
+
+  bool Confirms() const override { return true; }
+  bool AssumeYes() const override { return options_.yes; }
+
+  void CheckUsage() const override {
+    if (!options_.yes && !TerminalAvailable()) {
+      throw UsageError(
+          "service asks for a confirmation on the terminal before it writes the settings back, "
+          "and there is none; give --yes to answer it");
+    }
+  }
+
+  int Run(CommandContext& context) const override { return Visit(context, options_).Run(); }
+
+ private:
+  VisitOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeServiceCommand() {
+  return std::make_unique<ServiceCommand>();
+}
+
+}  // namespace cli

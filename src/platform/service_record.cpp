@@ -1,0 +1,136 @@
+#include "service_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cerrno>
+
+#include "file_io.h"
+
+namespace platform {
+namespace {
+
+// The largest firmware file whose size and SHA-256 are recorded: a .rom reaches 512 MiB and a bit.
+constexpr uint64_t kLargestHashedFileBytes = uint64_t{1} << 30;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+void InsertIfSet(QJsonObject& object, const char* key, const std::string& value) {
+  if (!value.empty()) object.insert(QLatin1String(key), Q(value));
+}
+
+// Closes a descriptor on every way out, keeping errno.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+};
+
+// The JSON object at the end of a damaged line, when there is one: the writer that came after a
+// cut line appended its own whole line to it.
+std::optional<QJsonObject> TrailingObject(const QByteArray& line) {
+  for (qsizetype at = line.indexOf('{', 1); at > 0; at = line.indexOf('{', at + 1)) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line.mid(at), &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) return document.object();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string ProgramVersion() {
+  return PIC32BOOT_VERSION;
+}
+
+QJsonObject RecordObject(const ServiceRecordEntry& entry) {
+  // Local time with its offset from UTC, so that records of machines in other zones compare.
+  const QDateTime time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
+  QJsonObject object{{"time", time.toString(Qt::ISODate)},
+                     {"program", Q(entry.program)},
+                     {"version", Q(entry.version)},
+                     {"command", Q(entry.command)},
+                     {"outcome", Q(entry.outcome)},
+                     {"status", entry.exitStatus},
+                     {"seconds", qRound(entry.seconds * 1000) / 1000.0}};
+  if (entry.portNumber > 0) object.insert("port", entry.portNumber);
+  InsertIfSet(object, "portPath", entry.portPath);
+  InsertIfSet(object, "usbSerial", entry.usbSerial);
+  if (entry.deviceType) object.insert("deviceType", *entry.deviceType);
+  if (entry.deviceVersion) object.insert("deviceVersion", *entry.deviceVersion);
+  if (!entry.firmwareFile.empty()) {
+    const QString path = QFileInfo(Q(entry.firmwareFile)).absoluteFilePath();
+    object.insert("firmware", path);
+    // Read as every file the user names is: never waiting on a FIFO, never more than the largest
+    // image any loader takes. A file that is refused is recorded by its name alone.
+    const UserFile file = ReadUserFile(entry.firmwareFile, kLargestHashedFileBytes);
+    if (file.Read()) {
+      QCryptographicHash hash(QCryptographicHash::Sha256);
+      hash.addData(QByteArrayView(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+      object.insert("firmwareSize", static_cast<qint64>(file.bytes.size()));
+      object.insert("firmwareSha256", QString::fromLatin1(hash.result().toHex()));
+    }
+  }
+  InsertIfSet(object, "backup", entry.backupWritten);
+  InsertIfSet(object, "restored", entry.fileRestored);
+  InsertIfSet(object, "traceFile", entry.traceFile);
+  for (auto it = entry.extra.begin(); it != entry.extra.end(); ++it) {
+    object.insert(it.key(), it.value());
+  }
+  return object;
+}
+
+bool AppendRecordLine(const std::string& path, const QJsonObject& object) {
+  const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const FdCloser closer{fd};
+  // One write: with O_APPEND the line lands whole at the end of the file, after every line that
+  // another writer appended before it. A retry after a short write could land behind another
+  // writer's line, so a short write is a failure.
+  ssize_t written;
+  do {
+    written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return false;
+  if (written != line.size()) {
+    errno = ENOSPC;
+    return false;
+  }
+  return ::fsync(fd) == 0;
+}
+
+std::optional<RecordContents> ReadRecord(const std::string& path, std::string* refusal) {
+  const UserFile file = ReadUserFile(path, kRecordMaxBytes);
+  if (!file.Read()) {
+    if (refusal) *refusal = file.missing ? std::string() : CannotReadText(path, file);
+    return std::nullopt;
+  }
+  RecordContents contents;
+  const QByteArray all(reinterpret_cast<const char*>(file.bytes.data()),
+                       static_cast<qsizetype>(file.bytes.size()));
+  for (const QByteArray& line : all.split('\n')) {
+    if (line.trimmed().isEmpty()) continue;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+      contents.lines.push_back(document.object());
+      continue;
+    }
+    ++contents.damaged;
+    if (const std::optional<QJsonObject> tail = TrailingObject(line)) {
+      contents.lines.push_back(*tail);
+    }
+  }
+  return contents;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The service record: one JSON line for every command that talked to a device, in the window and
+// on the command line, appended to one file (service-record.jsonl in the per-user data folder)
+// that several programs and threads write at once. Each line is appended whole with one write(2)
+// on a descriptor opened with O_APPEND and then flushed to the disk, so lines of different writers
+// never mix and a crash never damages the lines already there. Reading skips damaged lines (a
+// line cut short by a full disk or a crash) and counts them.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr char kServiceRecordName[] = "service-record.jsonl";
+
+// The warning of a line that could not be written; the record's path and the reason follow.
+inline constexpr char kRecordNotWritten[] = "Внимание: запись в журнал обслуживания не сделана: ";
+
+// The version of the programs, as the record names it.
+std::string ProgramVersion();
+
+struct ServiceRecordEntry {
+  QDateTime time;  // when the command started
+  std::string program;
+  std::string version;
+  int portNumber = 0;  // 1 to 32; 0 when the port has no number
+  std::string portPath;
+  std::string usbSerial;  // the port's USB serial number, when known
+  std::string command;
+  // The device's identification as read from it.
+  std::optional<int> deviceType;
+  std::optional<int> deviceVersion;
+  std::string firmwareFile;  // name, size and SHA-256 of this file go into the line
+  std::string backupWritten;
+  std::string fileRestored;
+  std::string outcome;
+  int exitStatus = 0;
+  double seconds = 0;
+  std::string traceFile;
+  QJsonObject extra;  // fields of the command's own
+};
+
+// The line's object. The firmware file is read for its size and SHA-256 now; a file that cannot
+// be read is recorded with its name only.
+QJsonObject RecordObject(const ServiceRecordEntry& entry);
+
+// Appends `object` to `path` as one line, creating the file. False (errno set) when the line was
+// not written whole and flushed.
+bool AppendRecordLine(const std::string& path, const QJsonObject& object);
+
+struct RecordContents {
+  std::vector<QJsonObject> lines;  // in file order, oldest first
+  int damaged = 0;                 // lines that are no JSON object
+};
+
+// The lines of a record file. A line cut short by a crash may have the next line glued to it: the
+// whole object at the end of such a line is still taken. Nothing when the file cannot be read:
+// `refusal` (when given) then says why, and is empty when there is no record file yet. A record
+// is a regular file of at most kRecordMaxBytes (some hundred thousand lines).
+inline constexpr uint64_t kRecordMaxBytes = 256u << 20;
+std::optional<RecordContents> ReadRecord(const std::string& path, std::string* refusal = nullptr);
+
+}  // namespace platform

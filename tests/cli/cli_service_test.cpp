@@ -1,0 +1,253 @@
+// pic32boot-cli service end to end against pic32boot-sim: a whole visit leaves the new firmware
+// and the device's own settings; the upload never starts without a backup on the disk; a visit
+// that stops names the command that finishes it, and that command works; a device with another
+// USB serial number is refused between the steps.
+
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "cli_in_process.h"
+#include "fake_usb.h"
+#include "settings_file.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class CliService : public CliAgainstSimulator {
+ protected:
+  // The simulator with settings of its own (not the factory's), which a visit must keep.
+  void StartWithOwnSettings(const QStringList& extra = {}) {
+    own_ = ChangedSettings(FactorySettings(Path("factory")));
+    WriteAll(Path("own.bin"), own_);
+    StartSim(QStringList{"--power-delay", "0", "--settings", Path("own.bin")} + extra);
+  }
+  QStringList Backups() const { return QDir(Path("backups")).entryList({"*.brev"}, QDir::Files); }
+  // Where in the frame log the first command `command` went, or -1.
+  int FirstSent(int command) const {
+    const std::vector<int> sent = Sent();
+    const auto at = std::find(sent.begin(), sent.end(), command);
+    return at == sent.end() ? -1 : static_cast<int>(at - sent.begin());
+  }
+
+  QByteArray own_;
+};
+
+// The command a stopped visit prints after "Чтобы закончить обслуживание, выполните:", split into
+// its words (the test's paths need no quoting), without the program's name.
+QStringList FinishingCommand(const QString& err) {
+  const QRegularExpressionMatch m =
+      QRegularExpression("Чтобы закончить обслуживание, выполните:\npic32boot-cli (.*)\n")
+          .match(err);
+  return m.hasMatch() ? m.captured(1).split(' ') : QStringList();
+}
+
+TEST_F(CliService, VisitLeavesTheNewFirmwareAndTheDevicesOwnSettings) {
+  StartWithOwnSettings();
+  const QString rom = MakeRom("firmware.rom", 3);
+
+  CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  ASSERT_EQ(Backups().size(), 1);
+  for (const char* heading :
+       {"Шаг 1 из 3: сохранение настроек МК в файл", "Шаг 2 из 3: загрузка прошивки",
+        "Шаг 3 из 3: запись настроек в МК с проверкой"}) {
+    EXPECT_TRUE(cli.Out().contains(QString(R"("text":"%1","visitStep":)").arg(heading))) << heading;
+  }
+  EXPECT_TRUE(cli.Out().contains(R"("event":"result")"));
+  EXPECT_TRUE(cli.Out().contains(R"("verified":true)")) << cli.Out().toStdString();
+  ASSERT_EQ(StopSim(), 0);
+
+  EXPECT_EQ(BlockFiles().size(), 3);
+  EXPECT_EQ(DumpedSettings(), own_);
+  // The whole backup was read before the first byte of firmware went out.
+  EXPECT_LT(FirstSent(kProgramBlock), FirstSent(kPrepareSettingsRegion));
+  const std::vector<int> sent = Sent();
+  const int pageReads =
+      static_cast<int>(std::count(sent.begin(), sent.begin() + FirstSent(kProgramBlock), 5));
+  EXPECT_EQ(pageReads, 127);
+}
+
+// A first step that goes wrong: no upload follows, and the visit says so.
+struct StoppedAtBackup {
+  const char* name;
+  QStringList simExtra;
+  QStringList romExtra;
+  int status;
+  const char* error;
+  const char* advice;
+};
+
+class CliServiceStoppedAtBackup : public CliService,
+                                  public ::testing::WithParamInterface<StoppedAtBackup> {};
+
+TEST_P(CliServiceStoppedAtBackup, NeverUploads) {
+  const StoppedAtBackup& c = GetParam();
+  StartWithOwnSettings(c.simExtra);
+  const QString rom = MakeRom("firmware.rom", 2, c.romExtra);
+
+  CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes"});
+  EXPECT_EQ(cli.WaitForExit(), c.status);
+  const QString err = cli.Err();
+  EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+  EXPECT_TRUE(
+      err.contains("Обслуживание остановлено на шаге 1 из 3 (сохранение настроек МК в "
+                   "файл).\nСостояние МК: прошивка и настройки не изменены.\n"))
+      << err.toStdString();
+  EXPECT_TRUE(err.contains(c.advice)) << err.toStdString();
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(FirstSent(kLoadSettingsChunk), -1);
+  EXPECT_EQ(FirstSent(10), -1);
+  EXPECT_EQ(FirstSent(kProgramBlock), -1);
+  EXPECT_TRUE(Backups().isEmpty());
+  EXPECT_EQ(DumpedSettings(), own_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliServiceStoppedAtBackup,
+    ::testing::Values(
+        StoppedAtBackup{"PageReadFails",
+                        {"--fault", "drop:cmd=5:at=40:count=3"},
+                        {},
+                        1,
+                        "RS232. Нет связи.",
+                        "Чтобы повторить обслуживание, выполните:\npic32boot-cli --port "},
+        StoppedAtBackup{"FirmwareOfAnotherType",
+                        {},
+                        {"--type", "8"},
+                        3,
+                        "Тип МК не совпадает с версией ПО.\nМК: DeviceType 7, DeviceVersion "
+                        "0x8102; файл прошивки: DeviceType 8, DeviceVersion 0x8102.\n",
+                        "Эта прошивка не подходит к МК: возьмите файл прошивки для его типа и "
+                        "версии.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliService, FailedUploadKeepsTheBackupAndPrintsTheCommandThatFinishesTheVisit) {
+  // The first block fails all three attempts; the device takes every later one.
+  StartWithOwnSettings({"--fault", "program-result=02,00:at=1:count=3"});
+  const QString rom = MakeRom("firmware.rom", 2);
+
+  CliProcess first({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes"});
+  EXPECT_EQ(first.WaitForExit(), 1);
+  const QString err = first.Err();
+  ASSERT_EQ(Backups().size(), 1);
+  const QString backup = QDir(Path("backups")).filePath(Backups().front());
+  EXPECT_TRUE(err.contains("Ошибка стирания памяти программ.\n")) << err.toStdString();
+  EXPECT_TRUE(
+      err.contains("Обслуживание остановлено на шаге 2 из 3 (загрузка прошивки).\n"
+                   "Состояние МК: прошивка неполная — загрузите прошивку снова.\n"
+                   "Резервная копия настроек: " +
+                   backup + "\n"))
+      << err.toStdString();
+  const QStringList finish = FinishingCommand(err);
+  EXPECT_EQ(finish, QStringList({"--port", pty_, "service", rom, "--backup", backup, "--yes"}));
+  EXPECT_TRUE(err.contains("Последние кадры обмена записаны в файл ")) << err.toStdString();
+  EXPECT_EQ(FirstSent(kPrepareSettingsRegion), -1);
+
+  CliProcess resumed(finish);
+  ASSERT_EQ(resumed.WaitForExit(), 0) << resumed.Err().toStdString();
+  EXPECT_FALSE(resumed.Err().contains("Шаг 1 из 3")) << resumed.Err().toStdString();
+  EXPECT_TRUE(resumed.Err().contains("Шаг 2 из 3: загрузка прошивки\n"));
+  EXPECT_EQ(Backups().size(), 1);
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(BlockFiles().size(), 2);
+  EXPECT_EQ(DumpedSettings(), own_);
+}
+
+TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
+  StartWithOwnSettings();
+  WriteAll(Path("old.brev"), Bytes(boot::BuildSettingsFile(0x8101, std::vector<uint8_t>(4064))));
+  CliProcess cli({"--port", pty_, "service", MakeRom("firmware.rom", 1), "--backup",
+                  Path("old.brev"), "--yes"});
+  EXPECT_EQ(cli.WaitForExit(), 3);
+  EXPECT_TRUE(cli.Err().contains("Резервная копия " + Path("old.brev") +
+                                 " снята с МК версии 0x8101, а прошивка — для версии 0x8102.\n"))
+      << cli.Err().toStdString();
+  EXPECT_TRUE(Sent().empty());
+}
+
+// The port shows one USB serial number until `switchAt` holds, another one after it.
+class SwitchingUsb : public platform::UsbSerialLookup {
+ public:
+  SwitchingUsb(std::string path, std::function<bool()> switched)
+      : path_(std::move(path)), switched_(std::move(switched)) {}
+  std::vector<platform::UsbSerialPort> List() const override {
+    return {DevicePort(path_, switched_() ? "OTHER" : "VISITED")};
+  }
+
+ private:
+  std::string path_;
+  std::function<bool()> switched_;
+};
+
+struct OtherDevice {
+  const char* name;
+  int switchAfterCommand;  // the other device is there once this command has been sent
+  const char* stopped;
+  int neverSent;  // the step's first write
+};
+
+class CliServiceOtherDevice : public CliService,
+                              public ::testing::WithParamInterface<OtherDevice> {};
+
+TEST_P(CliServiceOtherDevice, IsRefusedWithNothingWrittenToIt) {
+  const OtherDevice& c = GetParam();
+  StartWithOwnSettings();
+  const QString rom = MakeRom("firmware.rom", 1);
+  const SwitchingUsb usb(pty_.toStdString(),
+                         [this, &c] { return FirstSent(c.switchAfterCommand) >= 0; });
+
+  const CliRun run = RunCli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes",
+                             "--record", Path("record.jsonl")},
+                            usb);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("На порту другой МК: серийный номер USB OTHER, а у МК этого "
+                         "обслуживания — VISITED. В этот МК ничего не записано.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(c.stopped), std::string::npos) << run.err;
+  ASSERT_EQ(StopSim(), 0);
+  const std::vector<int> sent = Sent();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), c.neverSent), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliServiceOtherDevice,
+    ::testing::Values(
+        // The backup's last page read: another device is there for the upload.
+        OtherDevice{"AtUpload", 5,
+                    "Обслуживание остановлено на шаге 2 из 3 (загрузка прошивки).\nСостояние МК: "
+                    "прошивка и настройки не изменены.\n",
+                    kProgramBlock},
+        OtherDevice{"AtRestore", kFinishLoading,
+                    "Обслуживание остановлено на шаге 3 из 3 (запись настроек в МК с "
+                    "проверкой).\nСостояние МК: новая прошивка с заводскими настройками",
+                    kPrepareSettingsRegion}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliServiceGang, EveryPortGetsAVisitOfItsOwnWithItsOwnBackup) {
+  const QTemporaryDir dir;
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  QStringList args;
+  for (int i = 0; i < 2; ++i) {
+    sims.push_back(std::make_unique<SimProcess>(
+        QStringList{"--power-delay", "0", "--dump", dir.filePath("dump" + QString::number(i))}));
+    args << "--port" << QString::fromStdString(sims.back()->PtyPath());
+  }
+  const QString rom = dir.filePath("firmware.rom");
+  ASSERT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH, {"--make-rom", rom, "--blocks", "1"}), 0);
+
+  CliProcess cli(args + QStringList{"service", rom, "--dir", dir.filePath("backups"), "--yes"});
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  const QStringList backups = QDir(dir.filePath("backups")).entryList({"*.brev"}, QDir::Files);
+  EXPECT_EQ(backups.size(), 2);
+  for (const QString& backup : backups) EXPECT_TRUE(cli.Out().contains(backup));
+  EXPECT_EQ(cli.Out().count("0 выполнено"), 2) << cli.Out().toStdString();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(sims[static_cast<size_t>(i)]->Stop(), 0);
+    EXPECT_EQ(ReadAll(dir.filePath("dump" + QString::number(i) + "/block_9D000000.bin")),
+              ReadAll(rom).left(4096));
+  }
+}
+
+}  // namespace

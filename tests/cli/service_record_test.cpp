@@ -1,0 +1,102 @@
+// The service record file: lines appended by several processes at once stay whole, and reading
+// skips damaged lines, counting them, while keeping a whole line glued behind a cut one.
+
+#include "service_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <set>
+
+namespace {
+
+TEST(ServiceRecord, FourProcessesAppendingAHundredLinesEachLeaveEveryLineWhole) {
+  const QTemporaryDir dir;
+  const std::string path = dir.filePath("record.jsonl").toStdString();
+  constexpr int kWriters = 4;
+  constexpr int kLines = 100;
+  // A line long enough that a mixed write would show (several kB, more than one pipe buffer).
+  const QString padding(3000, QChar('x'));
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kLines; ++i) {
+        ok = platform::AppendRecordLine(
+                 path, QJsonObject{{"writer", w}, {"line", i}, {"padding", padding}}) &&
+             ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::optional<platform::RecordContents> contents = platform::ReadRecord(path);
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->damaged, 0);
+  ASSERT_EQ(contents->lines.size(), static_cast<size_t>(kWriters * kLines));
+  std::set<std::pair<int, int>> seen;
+  for (const QJsonObject& line : contents->lines) {
+    EXPECT_EQ(line.value("padding").toString(), padding);
+    seen.insert({line.value("writer").toInt(), line.value("line").toInt()});
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLines));
+}
+
+struct DamagedCase {
+  const char* name;
+  const char* text;
+  std::vector<int> kept;  // the "n" of each line read, in order
+  int damaged;
+};
+
+class RecordWithDamage : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(RecordWithDamage, IsReadWithTheDamageCounted) {
+  const DamagedCase& c = GetParam();
+  const QTemporaryDir dir;
+  const QString path = dir.filePath("record.jsonl");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(c.text);
+  file.close();
+
+  const std::optional<platform::RecordContents> contents = platform::ReadRecord(path.toStdString());
+  ASSERT_TRUE(contents);
+  std::vector<int> kept;
+  for (const QJsonObject& line : contents->lines) kept.push_back(line.value("n").toInt());
+  EXPECT_EQ(kept, c.kept);
+  EXPECT_EQ(contents->damaged, c.damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordWithDamage,
+    ::testing::Values(DamagedCase{"Whole", "{\"n\":1}\n{\"n\":2}\n", {1, 2}, 0},
+                      DamagedCase{"EmptyLinesIgnored", "\n{\"n\":1}\n\n  \n{\"n\":2}\n", {1, 2}, 0},
+                      DamagedCase{"CutLastLine", "{\"n\":1}\n{\"n\":2,\"x\":\"ab", {1}, 1},
+                      DamagedCase{"CutLineWithTheNextGluedToIt",
+                                  "{\"n\":1}\n{\"n\":2,\"x\":{\"y\":1{\"n\":3}\n{\"n\":4}\n",
+                                  {1, 3, 4},
+                                  1},
+                      DamagedCase{"Garbage", "not json\n[1,2]\n{\"n\":5}\n\x01\x02\n", {5}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServiceRecord, LineThatCannotBeWrittenSaysSo) {
+  errno = 0;
+  EXPECT_FALSE(platform::AppendRecordLine("/nonexistent-folder/record.jsonl", QJsonObject{}));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(platform::ReadRecord("/nonexistent-folder/record.jsonl"));
+}
+
+}  // namespace
