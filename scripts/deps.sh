@@ -27,14 +27,37 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
                 libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev)
 
+# What packaging/build-deb needs: the programs' build, CPack's helpers (dpkg-shlibdeps, file).
+PACKAGE_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libcli11-dev
+                        dpkg-dev file)
+
 # What fuzz/run needs besides: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-# Usage: configure_and_build DIR [cmake option...]; the options go to the configure step, e.g.
+# Usage: configure DIR [cmake option...]; the options go to the configure step, e.g.
 # -DPIC32BOOT_SANITIZE=ON.
-configure_and_build() {
+configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+}
+
+# Usage: configure_and_build DIR [cmake option...]: configures DIR and builds all its targets.
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" -j"$(nproc)"
+}
+
+# Qt warns ("XDG_RUNTIME_DIR not set") in every program and test it starts when the variable is
+# unset, as on a login without a desktop session or in a container. This gives it what a session
+# would: a folder of this user's alone, mode 0700, the one the programs themselves fall back to.
+provide_runtime_dir() {
+  [ -n "${XDG_RUNTIME_DIR:-}" ] && return 0
+  local dir
+  dir=${TMPDIR:-/tmp}/runtime-$(id -u)
+  mkdir -p -m 0700 "$dir" 2>/dev/null || true
+  # Only a real folder owned by this user: never one someone else placed there, nor a link.
+  if [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] && chmod 0700 "$dir"; then
+    export XDG_RUNTIME_DIR=$dir
+  fi
 }

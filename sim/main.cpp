@@ -5,6 +5,7 @@
 
 #include "dump.h"
 #include "options.h"
+#include "pic32boot_version.h"
 #include "pty_server.h"
 #include "rom_file.h"
 #include "settings_layout.h"
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << sim::UsageText();
+    return 0;
+  }
+  if (options.showVersion) {
+    std::cout << "pic32boot-sim " << PIC32BOOT_VERSION << '\n';
     return 0;
   }
   const sim::DeviceOptions& device = options.device;

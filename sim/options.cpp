@@ -87,6 +87,11 @@ class ArgReader {
 
   bool UnusedInlineValue() const { return hasInline_; }
 
+  // Whether a value follows the option: inline, or as the next argument (never an option itself).
+  bool HasValue() const {
+    return hasInline_ || (index_ < args_.size() && args_[index_].rfind("--", 0) != 0);
+  }
+
  private:
   const std::vector<std::string>& args_;
   size_t index_ = 0;
@@ -103,6 +108,8 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, Seen
   } else if (name == "--type") {
     if (!reader.Number(name, 0xFF, n, error)) return false;
     d.deviceType = static_cast<uint8_t>(n);
+  } else if (name == "--version" && !reader.HasValue()) {
+    o.showVersion = true;
   } else if (name == "--version") {
     if (!reader.Number(name, 0xFFFF, n, error)) return false;
     d.deviceVersion = static_cast<uint16_t>(n);
@@ -259,6 +266,7 @@ Another device family (a firmware loader in place of the bootloader):
   --loader-id HEX12  241's six identification bytes, as 12 hex digits (default 53494D4C4431)
   --refuse-baud N    do not hear the host while the line runs at N baud; repeatable
   --help             this text
+  --version          (with no value) print the program's version and exit
 Numbers are decimal or 0x hex.
 )";
 }

@@ -19,6 +19,7 @@ struct ServerOptions {
   uint32_t romBlocks = 1;
   uint32_t romBase = 0x1D000000;
   bool help = false;
+  bool showVersion = false;  // --version with no value: the program's version, not the device's
 };
 
 // Parses the arguments after the program name. Returns false with `error` on a bad option.

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "Main32.h"
 #include "held_messages.h"
+#include "pic32boot_version.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
 #include "qt_usb_serial.h"
@@ -15,6 +18,13 @@
 #include "term_signal.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before Qt starts, so that it needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("pic32boot %s\n", PIC32BOOT_VERSION);
+      return 0;
+    }
+  }
   auto heldMessages = std::make_unique<app::HeldMessages>();
   // Qt looks into the runtime folder while QApplication starts and warns when XDG_RUNTIME_DIR is
   // unset; a private folder of this user's, named in the variable beforehand, keeps that quiet.

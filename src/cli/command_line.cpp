@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "IniFls.h"
 #include "gang.h"
+#include "pic32boot_version.h"
 #include "port_run.h"
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
@@ -146,6 +147,8 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.footer(kFooter);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + PIC32BOOT_VERSION,
+                       "print the program's version and exit");
   GlobalOptions global;
   app.add_option("-p,--port", global.ports, kPortHelp)->type_name("PORT")->allow_extra_args(false);
   app.add_option("--wait", global.waitSeconds,
@@ -189,7 +192,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    // --help: the text on standard output, status 0.
+    // --help and --version: the text on standard output, status 0.
     std::ostringstream out, err;
     const int status = app.exit(e, out, err);
     std::fputs(out.str().c_str(), env.out);

@@ -42,6 +42,8 @@ set(expected
   "${icons}/48x48/apps/pic32boot.png"
   "${icons}/256x256/apps/pic32boot.png"
   "${man}"
+  "${usr}/${MANDIR}/man1/pic32boot.1"
+  "${usr}/${MANDIR}/man1/pic32boot-sim.1"
   "${rule}"
   "${usr}/${DATADIR}/pic32boot/installed")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false "${STAGE}/*")

@@ -118,6 +118,27 @@ TEST(CommandLine, LoaderTypeDefaultsByAddress) {
   EXPECT_EQ(none.device.loader.address, 0);
 }
 
+// --version with a number sets the device's DeviceVersion; alone, or followed by another option,
+// it asks for the program's version.
+TEST(CommandLine, VersionWithoutAValueAsksForTheProgramsVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    bool showVersion;
+    uint16_t deviceVersion;
+  } cases[] = {{{"--version"}, true, 0x8102},
+               {{"--version", "--power-delay", "0"}, true, 0x8102},
+               {{"--power-delay", "0", "--version"}, true, 0x8102},
+               {{"--version", "0x0102"}, false, 0x0102},
+               {{"--version=7"}, false, 7}};
+  for (const Case& c : cases) {
+    sim::ServerOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << error;
+    EXPECT_EQ(o.showVersion, c.showVersion) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.device.deviceVersion, c.deviceVersion) << testing::PrintToString(c.args);
+  }
+}
+
 struct BadCase {
   std::vector<std::string> args;
   const char* message;
