@@ -29,7 +29,7 @@ void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& e
 }
 
 bool HideCancelUnlessPressed(platform::Progress& progress) {
-  if (progress.Cancelled()) return false;
+  if (progress.CancelPressed()) return false;
   progress.SetCancelVisible(false);
   return true;
 }

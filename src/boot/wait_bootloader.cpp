@@ -12,7 +12,8 @@ bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
     link.ReplyTimeout = kIdentifyReplyMs;
     try {
       Identify(link);
-      return !progress.Cancelled();
+      // A Cancel pressed while the answer came in still counts; the wait's own end does not.
+      return !progress.CancelPressed();
     } catch (const std::exception&) {
       // An unpowered or restarting device does not answer; that is what the wait is for.
     }

@@ -56,8 +56,8 @@ class TerminalProgress : public platform::Progress {
     printedPercent_.reset();
     if (text.empty()) return;
     // The first text while Cancel is shown is the wait for the device: say how to end it.
-    const bool hint = cancelVisible_ && !hintShown_ && ui_.setup_.messagesOnTerminal &&
-                      !ui_.setup_.console;
+    const bool hint =
+        cancelVisible_ && !hintShown_ && ui_.setup_.messagesOnTerminal && !ui_.setup_.console;
     hintShown_ = hintShown_ || hint;
     ui_.console_.Line(hint ? text + texts::kCtrlCHint : text, TextKind::kStep);
     ui_.setup_.json.Emit(Event("step", {{"text", QString::fromStdString(text)}}));
@@ -77,9 +77,12 @@ class TerminalProgress : public platform::Progress {
     ShowGauge();
   }
   bool Cancelled() const override {
-    if (ui_.setup_.interrupted && ui_.setup_.interrupted()) return true;
+    if (CancelPressed()) return true;
     return ui_.waitPhase_ && ui_.waitPass_ && ui_.waitPass_();
   }
+  // Ctrl-C alone: once the device has answered, a --wait deadline passing or the port search of
+  // the wait's passes must not end the step.
+  bool CancelPressed() const override { return ui_.setup_.interrupted && ui_.setup_.interrupted(); }
 
  private:
   void UpdateWaitPhase() {
@@ -111,8 +114,8 @@ TerminalUi::~TerminalUi() = default;
 void TerminalUi::Text(const std::string& text, TextKind kind) {
   if (kind == TextKind::kError) lastError_ = text;
   console_.Line(text, kind);
-  setup_.json.Emit(Event("message", {{"level", LevelName(kind)},
-                                     {"text", QString::fromStdString(text)}}));
+  setup_.json.Emit(
+      Event("message", {{"level", LevelName(kind)}, {"text", QString::fromStdString(text)}}));
 }
 
 void TerminalUi::Gauge(int percent) {

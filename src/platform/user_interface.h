@@ -26,8 +26,12 @@ class Progress {
   virtual void SetGaugeVisible(bool visible) = 0;
   virtual void SetCancelVisible(bool visible) = 0;
   virtual void SetProgress(int percent) = 0;
-  // True once Cancel has been pressed; never goes back to false.
+  // True once Cancel has been pressed; never goes back to false. A front end may also end a wait
+  // through it (the command line's --wait deadline), so it may do work of its own.
   virtual bool Cancelled() const = 0;
+  // True once the user has pressed Cancel (or Ctrl-C), and nothing else: what counts once the
+  // device has answered, when the wait's own checks must no longer end the step.
+  virtual bool CancelPressed() const { return Cancelled(); }
 };
 
 // Which kind of file a step asks the user to choose.

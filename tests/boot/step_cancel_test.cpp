@@ -10,7 +10,9 @@
 #include "restore.h"
 #include "rom_file.h"
 #include "settings_file.h"
+#include "step_parts.h"
 #include "upload.h"
+#include "wait_bootloader.h"
 
 namespace {
 
@@ -125,5 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"RestoreWhileTheAnswerArrives", Step::Restore, Moment::WhileTheAnswerArrives},
         CancelCase{"RestoreInTheLastMessagePass", Step::Restore, Moment::InTheLastMessagePass}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+// A front end may end the wait through Cancelled() without the user (the command line's --wait
+// deadline falling due, its port search); once the device has answered, only a Cancel the user
+// pressed ends the step.
+class WaitEndingProgress : public platform::ScriptedProgress {
+ public:
+  bool Cancelled() const override { return true; }
+  bool CancelPressed() const override { return cancelled; }
+};
+
+TEST_F(StepFixture, AnsweredWaitEndsOnlyForACancelTheUserPressed) {
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed ? "pressed" : "wait's own end");
+    MakeDevice();
+    link->SetActive(true);
+    WaitEndingProgress progress;
+    progress.cancelled = pressed;
+    EXPECT_EQ(boot::WaitForBootloader(*link, progress, messages, clock), !pressed);
+    EXPECT_EQ(boot::HideCancelUnlessPressed(progress), !pressed);
+    EXPECT_EQ(Commands(), std::vector<int>{1});
+  }
+}
 
 }  // namespace
