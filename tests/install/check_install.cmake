@@ -4,19 +4,7 @@
 # are the install folders the build was configured with.
 cmake_minimum_required(VERSION 3.25)
 
-function(fail)
-  string(JOIN "" text ${ARGN})
-  message(FATAL_ERROR "${text}")
-endfunction()
-
-# run(OUT_VAR program args...): runs a program, which must succeed; OUT_VAR gets its output.
-function(run out_var)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    fail("'${ARGN}' failed (${status}):\n${out}${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_checks.cmake)
 
 file(REMOVE_RECURSE "${STAGE}")
 run(ignored ${CMAKE_COMMAND} -E env DESTDIR=${STAGE}

@@ -20,21 +20,11 @@
 #include "hostile_files.h"
 #include "program_install.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 bool MakeSocket(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

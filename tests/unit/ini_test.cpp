@@ -11,19 +11,9 @@
 #include "file_io.h"
 #include "temp_dir.h"
 #include "text.h"
+#include "text_files.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(IniStore, AMissingFileIsCreatedAsOneLineWithASpace) {
   TempDir dir;

@@ -1,0 +1,15 @@
+# Shared by the test scripts run with cmake -P: fail() ends the check with a message.
+
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# run(OUT_VAR program args...): runs a program, which must succeed; OUT_VAR gets its output.
+function(run out_var)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    fail("'${ARGN}' failed (${status}):\n${out}${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
