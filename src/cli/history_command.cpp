@@ -13,6 +13,7 @@
 #include "gang.h"
 #include "report_format.h"
 #include "run_record.h"
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -122,9 +123,17 @@ class HistoryCommand : public Command {
         {"Время", "Порт", "МК", "Команда", "Прошивка", "Резервная копия", "Результат"}};
     for (const QJsonObject& line : lines) {
       const int status = line.value("status").toInt();
-      cells.push_back({TimeOf(line).toString("yyyy-MM-dd HH:mm:ss").toStdString(), PortCell(line),
-                       DeviceCell(line), Field(line, "command"), FileName(Field(line, "firmware")),
-                       BackupCell(line), std::to_string(status) + " " + ResultWord(status)});
+      std::vector<std::string> row{TimeOf(line).toString("yyyy-MM-dd HH:mm:ss").toStdString(),
+                                   PortCell(line),
+                                   DeviceCell(line),
+                                   Field(line, "command"),
+                                   FileName(Field(line, "firmware")),
+                                   BackupCell(line),
+                                   std::to_string(status) + " " + ResultWord(status)};
+      // A record is a file anyone with the user's rights may have written, and its serial
+      // numbers came from devices: nothing of it reaches the terminal unescaped.
+      for (std::string& cell : row) cell = TerminalSafe(cell);
+      cells.push_back(std::move(row));
     }
     PrintTable(context.results, cells);
     return kExitDone;

@@ -22,6 +22,7 @@
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
+#include "terminal_safe.h"
 #include "thread_ui.h"
 #include "usb_serial_at.h"
 
@@ -196,7 +197,9 @@ class Visit {
       return texts::kInterruptedBackup;
     };
     const int status = RunDeviceStep(context_, step);
-    if (status != kExitDone || written.empty()) return status;
+    if (status != kExitDone) return status;
+    // No upload, which resets the device's settings, without the name of their backup.
+    if (written.empty()) return kExitFailed;
     backup_ = Absolute(written);
     context_.record.backupWritten = backup_;
     // The backup's writer flushed the file and its folder before it reported the file written, so
@@ -231,8 +234,8 @@ class Visit {
     if (serial_.empty()) serial_ = serial;
     if (serial == serial_) return true;
     otherDevice_ = true;
-    ui_.ShowError(texts::kVisitOtherDevice + serial + texts::kVisitOtherDeviceMiddle + serial_ +
-                  texts::kVisitOtherDeviceEnd);
+    ui_.ShowError(texts::kVisitOtherDevice + TerminalSafe(serial) + texts::kVisitOtherDeviceMiddle +
+                  TerminalSafe(serial_) + texts::kVisitOtherDeviceEnd);
     return false;
   }
 

@@ -30,6 +30,7 @@ class UploadCommand : public Command {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;
+    context.record.firmwareDigest = platform::DigestOf(*bytes);
     context.ui.SetChosenFile(file_, std::move(*bytes));
     DeviceStep step;
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };

@@ -21,6 +21,10 @@ class ForwardingUi : public UserInterface {
     return target_.ChooseBaudRate(current);
   }
   std::optional<std::string> ChooseFile(FileKind kind) override { return target_.ChooseFile(kind); }
+  // The bytes the target already read for a file it handed out, not a second read of the path.
+  UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes) override {
+    return target_.ReadChosenFile(path, maxBytes);
+  }
 
  private:
   UserInterface& target_;

@@ -1,11 +1,13 @@
 #include "service_record.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 
 #include "file_io.h"
@@ -35,17 +37,58 @@ struct FdCloser {
 };
 
 // The JSON object at the end of a damaged line, when there is one: the writer that came after a
-// cut line appended its own whole line to it.
+// cut line appended its own whole line to it. Only its last kLongestLineBytes can hold that line,
+// and a few starts are tried without copying, so a long damaged line costs little.
+constexpr qsizetype kLongestLineBytes = 64 * 1024;
+constexpr int kMostStartsTried = 64;
+
 std::optional<QJsonObject> TrailingObject(const QByteArray& line) {
-  for (qsizetype at = line.indexOf('{', 1); at > 0; at = line.indexOf('{', at + 1)) {
+  int tries = 0;
+  const qsizetype first = std::max<qsizetype>(1, line.size() - kLongestLineBytes);
+  for (qsizetype at = line.indexOf('{', first); at > 0 && tries < kMostStartsTried;
+       at = line.indexOf('{', at + 1), ++tries) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.mid(at), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(line.constData() + at, line.size() - at), &error);
     if (error.error == QJsonParseError::NoError && document.isObject()) return document.object();
   }
   return std::nullopt;
 }
 
+// The size and SHA-256 of a firmware file named in a line, read in pieces from one descriptor
+// opened as every file the user names is (never waiting on a FIFO, only a regular file), at most
+// kLargestHashedFileBytes. Nothing for a file that is refused: the line then has its name alone.
+std::optional<Digest> FileDigest(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > kLargestHashedFileBytes) {
+    return std::nullopt;
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  std::vector<char> piece(64 * 1024);
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    total += static_cast<uint64_t>(got);
+    if (total > kLargestHashedFileBytes) return std::nullopt;
+    hash.addData(QByteArrayView(piece.data(), got));
+  }
+  return Digest{total, hash.result().toHex().toStdString()};
+}
+
 }  // namespace
+
+Digest DigestOf(const std::vector<uint8_t>& bytes) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return Digest{bytes.size(), hash.result().toHex().toStdString()};
+}
 
 std::string ProgramVersion() {
   return PIC32BOOT_VERSION;
@@ -69,30 +112,32 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   if (!entry.firmwareFile.empty()) {
     const QString path = QFileInfo(Q(entry.firmwareFile)).absoluteFilePath();
     object.insert("firmware", path);
-    // Read as every file the user names is: never waiting on a FIFO, never more than the largest
-    // image any loader takes. A file that is refused is recorded by its name alone.
-    const UserFile file = ReadUserFile(entry.firmwareFile, kLargestHashedFileBytes);
-    if (file.Read()) {
-      QCryptographicHash hash(QCryptographicHash::Sha256);
-      hash.addData(QByteArrayView(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
-      object.insert("firmwareSize", static_cast<qint64>(file.bytes.size()));
-      object.insert("firmwareSha256", QString::fromLatin1(hash.result().toHex()));
+    if (const std::optional<Digest> digest =
+            entry.firmwareDigest ? entry.firmwareDigest : FileDigest(entry.firmwareFile)) {
+      object.insert("firmwareSize", static_cast<qint64>(digest->size));
+      object.insert("firmwareSha256", QString::fromStdString(digest->sha256));
     }
   }
   InsertIfSet(object, "backup", entry.backupWritten);
   InsertIfSet(object, "restored", entry.fileRestored);
   InsertIfSet(object, "traceFile", entry.traceFile);
-  for (auto it = entry.extra.begin(); it != entry.extra.end(); ++it) {
-    object.insert(it.key(), it.value());
-  }
   return object;
 }
 
 bool AppendRecordLine(const std::string& path, const QJsonObject& object) {
   const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Never waits on a FIFO, never writes into a device or through a symbolic link put there.
+  const int fd =
+      ::open(path.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0666);
   if (fd < 0) return false;
   const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
   // One write: with O_APPEND the line lands whole at the end of the file, after every line that
   // another writer appended before it. A retry after a short write could land behind another
   // writer's line, so a short write is a failure.

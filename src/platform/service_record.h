@@ -22,6 +22,13 @@ inline constexpr char kRecordNotWritten[] = "Внимание: запись в �
 // The version of the programs, as the record names it.
 std::string ProgramVersion();
 
+// A firmware file's size and SHA-256 (lower-case hexadecimal).
+struct Digest {
+  uint64_t size = 0;
+  std::string sha256;
+};
+Digest DigestOf(const std::vector<uint8_t>& bytes);
+
 struct ServiceRecordEntry {
   QDateTime time;  // when the command started
   std::string program;
@@ -34,13 +41,15 @@ struct ServiceRecordEntry {
   std::optional<int> deviceType;
   std::optional<int> deviceVersion;
   std::string firmwareFile;  // name, size and SHA-256 of this file go into the line
+  // The size and SHA-256 of the bytes the command sent, when it knows them; else the file's are
+  // taken when the line is made.
+  std::optional<Digest> firmwareDigest;
   std::string backupWritten;
   std::string fileRestored;
   std::string outcome;
   int exitStatus = 0;
   double seconds = 0;
   std::string traceFile;
-  QJsonObject extra;  // fields of the command's own
 };
 
 // The line's object. The firmware file is read for its size and SHA-256 now; a file that cannot

@@ -4,6 +4,7 @@
 #include "service_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,22 @@ TEST(ServiceRecord, LineThatCannotBeWrittenSaysSo) {
   EXPECT_FALSE(platform::AppendRecordLine("/nonexistent-folder/record.jsonl", QJsonObject{}));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(platform::ReadRecord("/nonexistent-folder/record.jsonl"));
+}
+
+// A record named on the command line that is a FIFO (nobody reading it), a device or a symbolic
+// link is neither waited on nor written through: the line is not written, and that is said.
+TEST(ServiceRecord, RecordThatIsNoRegularFileIsNeitherWaitedOnNorWrittenThrough) {
+  const QTemporaryDir dir;
+  const std::string fifo = dir.filePath("fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = dir.filePath("target").toStdString();
+  const std::string link = dir.filePath("link").toStdString();
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), link}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(platform::AppendRecordLine(path, QJsonObject{{"n", 1}}));
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
 }
 
 }  // namespace
