@@ -1,6 +1,7 @@
 #include "step_record.h"
 
 #include <QDir>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -25,6 +26,13 @@ class NotingUi : public platform::ForwardingUi {
     if (!notes_.device) notes_.device = boot::IdentificationInReply(link_.RxBuffer());
     std::optional<std::string> file = ForwardingUi::ChooseFile(kind);
     if (file) notes_.chosenFile = *file;
+    return file;
+  }
+
+  platform::UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes) override {
+    platform::UserFile file = ForwardingUi::ReadChosenFile(path, maxBytes);
+    if (file.Read() && path == notes_.chosenFile)
+      notes_.chosenDigest = platform::DigestOf(file.bytes);
     return file;
   }
 
@@ -65,7 +73,12 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry, const 
     entry.deviceVersion = notes.device->DeviceVersion;
   }
   entry.backupWritten = notes.backupWritten;
-  (entry.command == "restore" ? entry.fileRestored : entry.firmwareFile) = notes.chosenFile;
+  if (entry.command == "restore") {
+    entry.fileRestored = notes.chosenFile;
+  } else {
+    entry.firmwareFile = notes.chosenFile;
+    entry.firmwareDigest = notes.chosenDigest;
+  }
   entry.outcome = ending.outcome;
   entry.exitStatus = ending.status;
   const QString folder = QString::fromStdString(context.place.userDataDir);
@@ -73,8 +86,7 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry, const 
   const std::string path =
       QDir(folder).filePath(QString::fromLatin1(platform::kServiceRecordName)).toStdString();
   if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
-    platform::ErrorBox(platform::kRecordNotWritten + path + " (" + platform::LastErrorText() +
-                       ").");
+    platform::ErrorBox(platform::RecordNotWrittenText(path, errno));
   }
 }
 

@@ -11,14 +11,16 @@
 
 #include "app_context.h"
 #include "commands.h"
+#include "service_record.h"
 #include "step_env.h"
 
 namespace app {
 
 // What a step tells its record line as it runs.
 struct StepNotes {
-  std::string chosenFile;     // the file chosen in the step's dialog
-  std::string backupWritten;  // the backup the step wrote
+  std::string chosenFile;                        // the file chosen in the step's dialog
+  std::optional<platform::Digest> chosenDigest;  // size and SHA-256 of the bytes read from it
+  std::string backupWritten;                     // the backup the step wrote
   std::optional<boot::Identification> device;
 };
 

@@ -1,6 +1,7 @@
 #include "run_record.h"
 
 #include <QDir>
+#include <cerrno>
 
 #include "file_io.h"
 
@@ -32,8 +33,7 @@ void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status,
   if (setup.options.recordFile.empty())
     QDir().mkpath(QString::fromStdString(setup.place.userDataDir));
   if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
-    context.ui.SayError(platform::kRecordNotWritten + path + " (" + platform::LastErrorText() +
-                        ").");
+    context.ui.SayError(platform::RecordNotWrittenText(path, errno));
   }
 }
 

@@ -8,33 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "unique_fd.h"
+
 namespace platform {
 namespace {
-
-// Closes a descriptor on every way out, keeping errno.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ < 0) return;
-    const int saved = errno;
-    ::close(fd_);
-    errno = saved;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes now, for the close's own error; false (errno set) when it failed.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Why a file of this kind is no file to read.
 std::string KindRefusal(mode_t mode) {

@@ -9,14 +9,17 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "file_io.h"
+#include "unique_fd.h"
 
 namespace platform {
 namespace {
 
-// The largest firmware file whose size and SHA-256 are recorded: a .rom reaches 512 MiB and a bit.
-constexpr uint64_t kLargestHashedFileBytes = uint64_t{1} << 30;
+// The longest file read again for its size and SHA-256: the loaders' images (at most 24 MiB and a
+// bit). The upload, in the window and the command line, hands on the digest of the bytes it sent.
+constexpr uint64_t kLargestHashedFileBytes = uint64_t{32} << 20;
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -25,16 +28,6 @@ QString Q(const std::string& text) {
 void InsertIfSet(QJsonObject& object, const char* key, const std::string& value) {
   if (!value.empty()) object.insert(QLatin1String(key), Q(value));
 }
-
-// Closes a descriptor on every way out, keeping errno.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-  }
-};
 
 // The JSON object at the end of a damaged line, when there is one: the writer that came after a
 // cut line appended its own whole line to it. Only its last kLongestLineBytes can hold that line,
@@ -53,33 +46,6 @@ std::optional<QJsonObject> TrailingObject(const QByteArray& line) {
     if (error.error == QJsonParseError::NoError && document.isObject()) return document.object();
   }
   return std::nullopt;
-}
-
-// The size and SHA-256 of a firmware file named in a line, read in pieces from one descriptor
-// opened as every file the user names is (never waiting on a FIFO, only a regular file), at most
-// kLargestHashedFileBytes. Nothing for a file that is refused: the line then has its name alone.
-std::optional<Digest> FileDigest(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const FdCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<uint64_t>(info.st_size) > kLargestHashedFileBytes) {
-    return std::nullopt;
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  std::vector<char> piece(64 * 1024);
-  uint64_t total = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, piece.data(), piece.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    total += static_cast<uint64_t>(got);
-    if (total > kLargestHashedFileBytes) return std::nullopt;
-    hash.addData(QByteArrayView(piece.data(), got));
-  }
-  return Digest{total, hash.result().toHex().toStdString()};
 }
 
 }  // namespace
@@ -112,8 +78,14 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   if (!entry.firmwareFile.empty()) {
     const QString path = QFileInfo(Q(entry.firmwareFile)).absoluteFilePath();
     object.insert("firmware", path);
-    if (const std::optional<Digest> digest =
-            entry.firmwareDigest ? entry.firmwareDigest : FileDigest(entry.firmwareFile)) {
+    std::optional<Digest> digest = entry.firmwareDigest;
+    if (!digest) {
+      // Read as every file the user names is: never waiting on a FIFO, only a regular file of
+      // bounded length. A file that is refused is recorded by its name alone.
+      const UserFile file = ReadUserFile(entry.firmwareFile, kLargestHashedFileBytes);
+      if (file.Read()) digest = DigestOf(file.bytes);
+    }
+    if (digest) {
       object.insert("firmwareSize", static_cast<qint64>(digest->size));
       object.insert("firmwareSha256", QString::fromStdString(digest->sha256));
     }
@@ -124,6 +96,18 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   return object;
 }
 
+std::string RecordNotWrittenText(const std::string& path, int error) {
+  std::string reason;
+  if (error == ENXIO || error == EINVAL) {
+    reason = "это не обычный файл";  // a FIFO nobody reads, a device, a socket
+  } else if (error == ELOOP) {
+    reason = "это символическая ссылка";
+  } else {
+    reason = std::strerror(error);
+  }
+  return kRecordNotWritten + path + " (" + reason + ").";
+}
+
 bool AppendRecordLine(const std::string& path, const QJsonObject& object) {
   const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
   // Never waits on a FIFO, never writes into a device or through a symbolic link put there.
@@ -131,7 +115,7 @@ bool AppendRecordLine(const std::string& path, const QJsonObject& object) {
       ::open(path.c_str(),
              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0666);
   if (fd < 0) return false;
-  const FdCloser closer{fd};
+  const Fd closer(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) {

@@ -60,6 +60,10 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry);
 // not written whole and flushed.
 bool AppendRecordLine(const std::string& path, const QJsonObject& object);
 
+// The warning for a line AppendRecordLine did not write to `path`, from its errno `error`:
+// "Внимание: запись в журнал обслуживания не сделана: PATH (REASON)."
+std::string RecordNotWrittenText(const std::string& path, int error);
+
 struct RecordContents {
   std::vector<QJsonObject> lines;  // in file order, oldest first
   int damaged = 0;                 // lines that are no JSON object

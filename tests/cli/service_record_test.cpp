@@ -109,9 +109,18 @@ TEST(ServiceRecord, RecordThatIsNoRegularFileIsNeitherWaitedOnNorWrittenThrough)
   const std::string target = dir.filePath("target").toStdString();
   const std::string link = dir.filePath("link").toStdString();
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  for (const std::string& path : {fifo, std::string("/dev/null"), link}) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(platform::AppendRecordLine(path, QJsonObject{{"n", 1}}));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{fifo, "это не обычный файл"},
+               {"/dev/null", "это не обычный файл"},
+               {link, "это символическая ссылка"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(platform::AppendRecordLine(c.path, QJsonObject{{"n", 1}}));
+    EXPECT_EQ(
+        platform::RecordNotWrittenText(c.path, errno),
+        "Внимание: запись в журнал обслуживания не сделана: " + c.path + " (" + c.reason + ").");
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
 }
