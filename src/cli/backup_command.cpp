@@ -2,7 +2,6 @@
 // file written goes to standard output.
 
 #include <CLI/CLI.hpp>
-#include <QDir>
 #include <QFileInfo>
 
 #include "backup.h"
@@ -29,15 +28,7 @@ class BackupCommand : public Command {
     const std::string folder = dir_.empty() ? SettingsFolder(context.place) : dir_;
     // The folder is checked before the device is asked for anything, so that the user does not
     // reconnect the device for a file that cannot be written.
-    const QString qFolder = QString::fromStdString(folder);
-    if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
-      context.ui.ShowError(texts::kCannotUseFolder + folder + ".");
-      return kExitFileRefused;
-    }
-    if (const std::optional<std::string> refusal = boot::BackupFolderRefusal(folder)) {
-      context.ui.ShowError(*refusal);
-      return kExitFileRefused;
-    }
+    if (!UsableBackupFolder(context.ui, folder)) return kExitFileRefused;
     std::string written;
     DeviceStep step;
     step.backupDir = folder;

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
 #include "IniFls.h"
+#include "backup.h"
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_session.h"
@@ -41,8 +43,8 @@ bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
 void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
   const std::vector<PortHolder> holders = PortHolders(path);
   ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
-                         : texts::kPortPrefix + path + texts::kPortBusyBy +
-                               HoldersText(holders) + texts::kPortBusyWaiting);
+                         : texts::kPortPrefix + path + texts::kPortBusyBy + HoldersText(holders) +
+                               texts::kPortBusyWaiting);
 }
 
 // Puts the port, its USB serial number and the device's identification into the run's record
@@ -85,8 +87,7 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 std::vector<std::string> NoAccessText(const std::string& path, int error) {
-  std::vector<std::string> lines{texts::kPortNoAccess + path + " (" + std::strerror(error) +
-                                 ")."};
+  std::vector<std::string> lines{texts::kPortNoAccess + path + " (" + std::strerror(error) + ")."};
   if (error == EACCES || error == EPERM) lines.push_back(texts::kPortNoAccessHint);
   return lines;
 }
@@ -154,6 +155,19 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
     return kExitFailed;
   }
   return StatusOf(outcome);
+}
+
+bool UsableBackupFolder(TerminalUi& ui, const std::string& folder) {
+  const QString qFolder = QString::fromStdString(folder);
+  if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
+    ui.ShowError(texts::kCannotUseFolder + folder + ".");
+    return false;
+  }
+  if (const std::optional<std::string> refusal = boot::BackupFolderRefusal(folder)) {
+    ui.ShowError(*refusal);
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> ReadNamedFile(TerminalUi& ui, const std::string& path,

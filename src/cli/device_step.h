@@ -26,6 +26,12 @@ struct DeviceStep {
 
 int RunDeviceStep(CommandContext& context, const DeviceStep& step);
 
+// Makes `folder` for a new backup and checks that it may take one: writable, and not a folder every
+// user may write without the sticky bit. False, with the reason shown, otherwise. Called before
+// the device is asked for anything, so that nobody reconnects a device for a file that cannot be
+// written.
+bool UsableBackupFolder(TerminalUi& ui, const std::string& folder);
+
 // Reads `path`, a file named on the command line, once and before any port is touched: a regular
 // file of at most `maxBytes` (platform::ReadUserFile). Nothing, with the reason shown naming the
 // file, for anything else. The bytes are what the step uses (TerminalUi::SetChosenFile): the path

@@ -7,7 +7,6 @@
 // state the device is in and the command that finishes the visit.
 
 #include <CLI/CLI.hpp>
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -181,11 +180,7 @@ class Visit {
   int BackupStep() {
     const std::string folder =
         Absolute(options_.dir.empty() ? SettingsFolder(context_.place) : options_.dir);
-    const QString qFolder = QString::fromStdString(folder);
-    if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
-      ui_.ShowError(texts::kCannotUseFolder + folder + ".");
-      return kExitFileRefused;
-    }
+    if (!UsableBackupFolder(ui_, folder)) return kExitFileRefused;
     std::string written;
     DeviceStep step;
     step.backupDir = folder;

@@ -3,6 +3,8 @@
 // that stops names the command that finishes it, and that command works; a device with another
 // USB serial number is refused between the steps.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
@@ -76,6 +78,7 @@ struct StoppedAtBackup {
   int status;
   const char* error;
   const char* advice;
+  bool sharedFolder = false;  // --dir is a folder every user may write, without the sticky bit
 };
 
 class CliServiceStoppedAtBackup : public CliService,
@@ -85,6 +88,10 @@ TEST_P(CliServiceStoppedAtBackup, NeverUploads) {
   const StoppedAtBackup& c = GetParam();
   StartWithOwnSettings(c.simExtra);
   const QString rom = MakeRom("firmware.rom", 2, c.romExtra);
+  if (c.sharedFolder) {
+    ASSERT_TRUE(QDir().mkpath(Path("backups")));
+    ASSERT_EQ(::chmod(Path("backups").toLocal8Bit().constData(), 0777), 0);
+  }
 
   CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes"});
   EXPECT_EQ(cli.WaitForExit(), c.status);
@@ -96,6 +103,10 @@ TEST_P(CliServiceStoppedAtBackup, NeverUploads) {
       << err.toStdString();
   EXPECT_TRUE(err.contains(c.advice)) << err.toStdString();
   ASSERT_EQ(StopSim(), 0);
+  // A folder that cannot take the backup is refused before the device is asked for anything.
+  if (c.sharedFolder) {
+    EXPECT_EQ(FirstSent(kIdentify), -1);
+  }
   EXPECT_EQ(FirstSent(kLoadSettingsChunk), -1);
   EXPECT_EQ(FirstSent(10), -1);
   EXPECT_EQ(FirstSent(kProgramBlock), -1);
@@ -119,7 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "Тип МК не совпадает с версией ПО.\nМК: DeviceType 7, DeviceVersion "
                         "0x8102; файл прошивки: DeviceType 8, DeviceVersion 0x8102.\n",
                         "Эта прошивка не подходит к МК: возьмите файл прошивки для его типа и "
-                        "версии.\n"}),
+                        "версии.\n"},
+        StoppedAtBackup{"FolderEveryoneMayWrite",
+                        {},
+                        {},
+                        3,
+                        "Не могу сохранить настройки: в папку ",
+                        "Чтобы повторить обслуживание, выполните:\npic32boot-cli --port ",
+                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliService, FailedUploadKeepsTheBackupAndPrintsTheCommandThatFinishesTheVisit) {
