@@ -9,77 +9,57 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <functional>
 
 #include "../support/hostile_files.h"
-#include "DL_RS232_loaders.h"
-#include "rom_image.h"
-#include "settings_file.h"
 #include "sim_fixture.h"
 
 namespace {
 
-struct RefusedFile {
-  const char* name;
-  std::function<bool(const std::string&)> make;
-  std::string reason;
-  QStringList args;  // "FILE" stands for the file, "PTY" for the simulator's port
+// A command that reads a file the user names: "FILE" stands for the file, "PTY" for the
+// simulator's port. Each gets a FIFO, and a sparse file one byte over `cap` when it has one.
+struct FileCommand {
+  QStringList args;
+  const char* extension;
+  uint64_t cap;  // the longest file of its kind, in bytes; 0: the FIFO alone
 };
-
-std::function<bool(const std::string&)> Sparse(uint64_t size) {
-  return [size](const std::string& path) { return MakeSparseFile(path, size); };
-}
 
 TEST_F(CliAgainstSimulator, AFifoOrAFileOverItsCapIsRefusedWithStatus3BeforeAnythingIsSent) {
   StartSim({"--power-delay", "0"});
-  const std::vector<RefusedFile> cases = {
-      {"fifo.rom", MakeFifo, kFifoText, {"--port", "PTY", "upload", "FILE"}},
-      {"huge.rom",
-       Sparse(boot::kRomFileMaxBytes + 1),
-       OverCapText(536875008, 536875007),
-       {"--port", "PTY", "upload", "FILE"}},
-      {"fifo.brev", MakeFifo, kFifoText, {"--port", "PTY", "restore", "--yes", "FILE"}},
-      {"huge.brev",
-       Sparse(boot::kSettingsFileMaxBytes + 1),
-       OverCapText(65507, 65506),
-       {"--port", "PTY", "restore", "--yes", "--verify", "FILE"}},
-      {"fifo.rom", MakeFifo, kFifoText, {"inspect", "FILE"}},
-      {"huge.brev",
-       Sparse(boot::kSettingsFileMaxBytes + 1),
-       OverCapText(65507, 65506),
-       {"inspect", "FILE"}},
-      {"fifo.brev", MakeFifo, kFifoText, {"diff", "FILE", "FILE"}},
-      {"fifo.bin",
-       MakeFifo,
-       kFifoText,
-       {"--port", "PTY", "load240", "FILE", "--clock", "7372800", "--type", "663"}},
-      {"huge240.bin",
-       Sparse(dl::kLoader240ImageMaxBytes + 1),
-       OverCapText(16777472, 16777471),
-       {"--port", "PTY", "load240", "FILE", "--clock", "7372800", "--type", "663"}},
-      {"fifo.bin",
-       MakeFifo,
-       kFifoText,
-       {"--port", "PTY", "load241", "FILE", "--type", "65", "--variant", "3"}},
-      {"huge241.bin",
-       Sparse(dl::kLoader241ImageMaxBytes + 1),
-       OverCapText(25167360, 25167359),
-       {"--port", "PTY", "load241", "FILE", "--type", "65", "--variant", "3"}},
+  const FileCommand commands[] = {
+      {{"--port", "PTY", "upload", "FILE"}, ".rom", 536875007},
+      {{"--port", "PTY", "restore", "--yes", "--verify", "FILE"}, ".brev", 65506},
+      {{"inspect", "FILE"}, ".brev", 65506},
+      {{"diff", "FILE", "FILE"}, ".brev", 0},
+      {{"--port", "PTY", "load240", "FILE", "--clock", "7372800", "--type", "663"},
+       ".bin",
+       16777471},
+      {{"--port", "PTY", "load241", "FILE", "--type", "65", "--variant", "3"}, ".bin", 25167359},
   };
-  for (const RefusedFile& c : cases) {
-    const QString file = Path(c.name);
-    SCOPED_TRACE(c.args.join(' ').toStdString() + " " + c.name);
-    if (!QFileInfo::exists(file)) {
-      ASSERT_TRUE(c.make(file.toStdString()));
+  for (const FileCommand& command : commands) {
+    struct Refused {
+      QString file;
+      std::string reason;
+    };
+    std::vector<Refused> files{{Path(QString("fifo") + command.extension), kFifoText}};
+    if (!QFileInfo::exists(files[0].file)) {
+      ASSERT_TRUE(MakeFifo(files[0].file.toStdString()));
     }
-    QStringList args = c.args;
-    args.replaceInStrings(QRegularExpression("^FILE$"), file);
-    args.replaceInStrings(QRegularExpression("^PTY$"), pty_);
-    CliProcess cli(args);
-    EXPECT_EQ(cli.WaitForExit(), 3);
-    EXPECT_TRUE(cli.Err().contains(QString::fromStdString(
-        "Не могу прочитать файл " + file.toStdString() + " (" + c.reason + ").\n")))
-        << cli.Err().toStdString();
+    if (command.cap > 0) {
+      const QString huge = Path("huge" + QString::number(command.cap) + command.extension);
+      ASSERT_TRUE(MakeSparseFile(huge.toStdString(), command.cap + 1));
+      files.push_back({huge, OverCapText(command.cap + 1, command.cap)});
+    }
+    for (const Refused& refused : files) {
+      SCOPED_TRACE(command.args.join(' ').toStdString() + " " + refused.file.toStdString());
+      QStringList args = command.args;
+      args.replaceInStrings(QRegularExpression("^FILE$"), refused.file);
+      args.replaceInStrings(QRegularExpression("^PTY$"), pty_);
+      CliProcess cli(args);
+      EXPECT_EQ(cli.WaitForExit(), 3);
+      EXPECT_TRUE(cli.Err().contains(QString::fromStdString(
+          "Не могу прочитать файл " + refused.file.toStdString() + " (" + refused.reason + ").\n")))
+          << cli.Err().toStdString();
+    }
   }
   EXPECT_TRUE(Sent().empty());
 }
