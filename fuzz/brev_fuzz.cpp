@@ -19,6 +19,7 @@
 #include "in_process_device.h"
 #include "link_error.h"
 #include "link_world.h"
+#include "require.h"
 #include "restore.h"
 #include "settings_file.h"
 #include "settings_layout.h"
@@ -28,10 +29,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Checks RestoreRefusal's promise on its own terms: with no refusal, the bytes sent for every entry
 // lie inside the file's image.

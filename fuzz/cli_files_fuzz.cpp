@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "require.h"
 #include "temp_folder.h"
 #include "usb_serial.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 int Run(const std::vector<std::string>& args, std::FILE* sink) {
   static const platform::NoUsbSerialLookup noUsb;

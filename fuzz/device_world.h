@@ -7,6 +7,7 @@
 
 #include "hostile_device.h"
 #include "link_world.h"
+#include "require.h"
 #include "step_env.h"
 #include "temp_folder.h"
 #include "usb_serial.h"
@@ -24,8 +25,3 @@ struct DeviceWorld : LinkWorld {
   boot::StepState state;
   boot::StepEnv env;
 };
-
-// Aborts, so that libFuzzer counts it as a crash, when a promise of the code does not hold.
-inline void Require(bool condition) {
-  if (!condition) std::abort();
-}

@@ -15,28 +15,10 @@
 #include <vector>
 
 #include "IniFls.h"
+#include "require.h"
+#include "temp_folder.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// A folder of this process for the ini file, removed at exit.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pic32boot_fuzz_XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
 
 class Form : public platform::WindowPlacement {
  public:
@@ -77,7 +59,7 @@ void NamesIn(const std::string& text, std::vector<std::string>& sections,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TempFolder folder;
-  const std::string path = folder.path + "/pic32boot.ini";
+  const std::string path = folder.Path() + "/pic32boot.ini";
   const std::string text(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "require.h"
 #include "rom_image.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 uint32_t LittleEndian(const uint8_t* p, int count) {
   uint32_t value = 0;
