@@ -36,11 +36,15 @@ PACKAGE_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-de
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Usage: configure DIR [cmake option...]; the options go to the configure step, e.g.
-# -DPIC32BOOT_SANITIZE=ON.
+# -DPIC32BOOT_SANITIZE=ON, and may override the flags below.
+# The trees are optimised as a release is (-O2), with line tables and function names (-g1) for
+# stack traces and profiles rather than full debug information, which took a third of the compile
+# time. A tree to step through in a debugger: cmake -S . -B debug -DCMAKE_BUILD_TYPE=Debug.
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "$@" >/dev/null
 }
 
 # Usage: configure_and_build DIR [cmake option...]: configures DIR and builds all its targets.

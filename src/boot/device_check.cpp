@@ -5,13 +5,12 @@
 
 #include "boot_texts.h"
 #include "port_table.h"
+#include "step_parts.h"
 #include "user_interface.h"
 
 namespace boot {
 
 namespace {
-
-constexpr uint32_t kDeviceBaudRate = 19200;
 
 // The port number whose path is `path`, or 0.
 int NumberOfPath(const std::string& path, const dl::TDL_RS_Base& link) {

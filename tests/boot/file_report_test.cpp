@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RomCase{4096, true, {0x9D000000u}, 4096, 7},
                       RomCase{8192 + 100, true, {0x9D000000u, 0x9D001000u}, 8192, 107}));
 
-void PutWord(Bytes& b, size_t at, uint16_t v) {
+void SetWord(Bytes& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
@@ -54,13 +54,13 @@ Bytes Image() {
   Bytes image(boot::kSettingsImageBytes, 0xFF);
   std::fill(image.begin(), image.begin() + 96, 0);
   image[0] = 3;
-  PutWord(image, 4, 128);
-  PutWord(image, 6, 36);
-  PutWord(image, 8, 164);
-  PutWord(image, 10, 74);
-  PutWord(image, 12, 238);
-  PutWord(image, 14, 100);
-  PutWord(image, 56, 0x0101);
+  SetWord(image, 4, 128);
+  SetWord(image, 6, 36);
+  SetWord(image, 8, 164);
+  SetWord(image, 10, 74);
+  SetWord(image, 12, 238);
+  SetWord(image, 14, 100);
+  SetWord(image, 56, 0x0101);
   for (size_t k = 96; k < 338 - 32; ++k) image[k] = static_cast<uint8_t>(k * 7);
   return image;
 }
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"shorter than its table", [](Bytes& i) { i.resize(95); }, false, "", false},
         MalformedCase{"ends inside entry 3", [](Bytes& i) { i.resize(300); }, true,
                       "entry 3: its data lies beyond the end of the file", false},
-        MalformedCase{"address below 32", [](Bytes& i) { PutWord(i, 8, 16); }, true,
+        MalformedCase{"address below 32", [](Bytes& i) { SetWord(i, 8, 16); }, true,
                       "entry 2: address below 32", true},
         MalformedCase{"24 entries", [](Bytes& i) { i[0] = 24; }, true,
                       "the table lists 24 entries; at most 23 fit", false}));
@@ -134,9 +134,9 @@ TEST(SettingsDiff, NamesEachDifferingEntryAndWhere) {
   b[170 - 32] ^= 1;  // entry 2: two bytes differ, the first at 170
   b[200 - 32] ^= 1;
   b[160 - 32] ^= 1;  // entry 1's checksum tail (160..163), which is not compared
-  PutWord(b, 14, 90);  // entry 3 shorter
+  SetWord(b, 14, 90);  // entry 3 shorter
   b[0] = 2;            // and entry 3 only in A
-  PutWord(b, 56, 0x0102);
+  SetWord(b, 56, 0x0102);
   const boot::SettingsDiff diff = boot::DiffSettingsFiles(File(a), File(b, 0x8103));
   EXPECT_FALSE(diff.Same());
   EXPECT_EQ(diff.versionA, 0x8102);
@@ -157,7 +157,7 @@ TEST(SettingsDiff, NamesEachDifferingEntryAndWhere) {
 TEST(SettingsDiff, TellsAMovedEntryAndAFileThatEndsInsideAnEntry) {
   Bytes a = Image();
   Bytes b = Image();
-  PutWord(b, 4, 130);
+  SetWord(b, 4, 130);
   b.resize(250);  // ends inside entry 3 (238..333), whose first 12 bytes both files hold
   const boot::SettingsDiff diff = boot::DiffSettingsFiles(File(a), File(b));
   ASSERT_EQ(diff.entries.size(), 2u);

@@ -19,7 +19,7 @@ using simtest::Concat;
 using simtest::Hex;
 using simtest::Word;
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t start) {
+std::vector<uint8_t> Ascending(size_t size, uint8_t start) {
   std::vector<uint8_t> bytes(size);
   std::iota(bytes.begin(), bytes.end(), start);
   return bytes;
@@ -41,11 +41,11 @@ TEST(Bootloader, DeviceQueryIsAnsweredFromAddress252) {
 TEST(Bootloader, ReadSettingsPageReturnsThe32BytesOfThePage) {
   sim::Device device(simtest::QuietOptions());
   device.PowerCycle(0);
-  device.SettingsMemory() = Pattern(sim::kSettingsMemorySize, 0);
+  device.SettingsMemory() = Ascending(sim::kSettingsMemorySize, 0);
   for (uint16_t page : {0, 1, 3, 127}) {
     const auto reply = Call(device, sim::kReadSettingsPage, Word(page));
     ASSERT_TRUE(reply.has_value()) << "page " << page;
-    EXPECT_EQ(*reply, Pattern(32, static_cast<uint8_t>(page * 32))) << "page " << page;
+    EXPECT_EQ(*reply, Ascending(32, static_cast<uint8_t>(page * 32))) << "page " << page;
   }
 }
 
@@ -66,7 +66,7 @@ TEST(Bootloader, StoreSettingsRegionCopiesTheBufferIntoMemory) {
   sim::Device device(simtest::QuietOptions());
   device.PowerCycle(0);
   const std::vector<uint8_t> before = device.SettingsMemory();
-  const auto record = Pattern(20, 0x40);
+  const auto record = Ascending(20, 0x40);
   ASSERT_TRUE(Call(device, sim::kLoadSettingsChunk, Concat(Concat(Word(0), Word(20)), record)));
   ASSERT_TRUE(Call(device, sim::kStoreSettingsRegion, Concat(Word(0), Word(20))));
   std::vector<uint8_t> expected = before;
@@ -78,13 +78,13 @@ TEST(Bootloader, StoreSettingsRegionCopiesTheBufferIntoMemory) {
 TEST(Bootloader, PrepareSettingsRegionKeepsUnsentBytes) {
   sim::Device device(simtest::QuietOptions());
   device.PowerCycle(0);
-  device.SettingsMemory() = Pattern(sim::kSettingsMemorySize, 0);
+  device.SettingsMemory() = Ascending(sim::kSettingsMemorySize, 0);
   const uint16_t address = 1000;
   ASSERT_TRUE(Call(device, sim::kPrepareSettingsRegion, Concat(Word(address), Word(40))));
   ASSERT_TRUE(Call(device, sim::kLoadSettingsChunk,
                    Concat(Concat(Word(0), Word(16)), std::vector<uint8_t>(16, 0xEE))));
   ASSERT_TRUE(Call(device, sim::kStoreSettingsRegion, Concat(Word(address), Word(40))));
-  std::vector<uint8_t> expected = Pattern(sim::kSettingsMemorySize, 0);
+  std::vector<uint8_t> expected = Ascending(sim::kSettingsMemorySize, 0);
   std::fill_n(expected.begin() + address, 16, 0xEE);
   EXPECT_EQ(device.SettingsMemory(), expected);
 }
@@ -94,7 +94,7 @@ TEST(Bootloader, ProgramBlockWritesTheAssembledBlockAndKeepsTheBuffer) {
   options.deviceVersion = 0x8102;
   sim::Device device(options);
   device.PowerCycle(0);
-  const auto block = Pattern(sim::kBlockSize, 7);
+  const auto block = Ascending(sim::kBlockSize, 7);
   for (uint8_t c = 0; c < 32; ++c) {
     const std::vector<uint8_t> chunk(block.begin() + c * 128, block.begin() + c * 128 + 128);
     ASSERT_TRUE(Call(device, sim::kLoadBlockChunk, Concat({c}, chunk))) << "chunk " << int{c};

@@ -18,7 +18,7 @@ using simtest::Hex;
 using simtest::Word;
 
 using simtest::kIdentify;
-const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
+using simtest::kIdentifyReply;
 
 sim::FaultRule Rule(const std::string& text) {
   std::string error;

@@ -13,8 +13,7 @@ namespace {
 
 using simtest::Hex;
 using simtest::kIdentify;
-
-const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
+using simtest::kIdentifyReply;
 
 // A moment as milliseconds and microseconds, as emissions carry it.
 struct At {

@@ -159,7 +159,7 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 using simtest::kIdentify;
-const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
+using simtest::kIdentifyReply;
 
 TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {
   simtest::TempDir dir;

@@ -15,6 +15,8 @@ std::vector<uint8_t> Hex(const std::string& text);
 
 // The host's Identify request to the bootloader.
 inline const std::vector<uint8_t> kIdentify = Hex("06 FC 01 00 01 FC");
+// The default simulated device's reply to it.
+inline const std::vector<uint8_t> kIdentifyReply = Hex("0D FC 01 00 01 07 02 81 53 49 4D 01 81");
 
 // A device that answers at once and does not echo, for tests about commands.
 sim::DeviceOptions QuietOptions();

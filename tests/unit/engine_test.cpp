@@ -8,8 +8,6 @@
 
 namespace {
 
-const std::string kNoLink = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
-const std::string kByteGap = "RS232. Ошибка задержки приема внутри блока.";
 const std::string kExchange0 = "RS232. Ошибка обмена.(0)";
 const std::string kExchange4 = "RS232. Ошибка обмена.(4)";
 const std::string kExchange2 = "RS232. Ошибка обмена.(2)";

@@ -15,6 +15,11 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// The link's texts for no answer at all and for a gap inside a frame.
+inline const std::string kNoLink =
+    "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
+inline const std::string kByteGap = "RS232. Ошибка задержки приема внутри блока.";
+
 class LinkFixture : public ::testing::Test {
  protected:
   // Makes ports `free` present and free, then the link (which probes them).

@@ -19,7 +19,6 @@ namespace {
 
 using dl::LoaderOutcome;
 
-const std::string kNoLink = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
 const std::string kCannotSetBaud = "RS232. Не могу установить нужную скорость обмена.";
 const std::string kWaitOnly = "Включите ТОЛЬКО нужное устройство...";
 const std::string kWait = "Включите устройство...";

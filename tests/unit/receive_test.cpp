@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string kByteGap = "RS232. Ошибка задержки приема внутри блока.";
-
 // Passes every call to the in-memory port and notes the reads that brought bytes.
 class CountingSerial : public platform::SerialHandle {
  public:
