@@ -76,7 +76,9 @@ std::string TerminalSafe(const std::string& text) {
     if (code == '\\') {
       safe += "\\\\";
     } else if (NeedsEscape(code)) {
-      safe += Escape(code < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(code));
+      // \U with eight digits beyond U+FFFF, so that no escape reads as a shorter one and a digit.
+      const char* format = code < 0x80 ? "\\x%02X" : code <= 0xFFFF ? "\\u%04X" : "\\U%08X";
+      safe += Escape(format, static_cast<unsigned>(code));
     } else {
       safe.append(text, at, length);
     }

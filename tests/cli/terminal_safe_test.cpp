@@ -39,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\xe2\x80\xa8"
                                "b",
                                "a\\u2028b"},
+                      SafeCase{"TagBeyondFFFF",
+                               "a\xf3\xa0\x81\x81"
+                               "1",
+                               "a\\U000E00411"},
                       SafeCase{"Backslash", "a\\x41", "a\\\\x41"},
                       SafeCase{"StrayContinuation",
                                "a\x80"
