@@ -88,14 +88,10 @@ class DiffCommand : public Command {
   int Run(CommandContext& context) const override {
     context.result.insert("a", QFileInfo(QString::fromStdString(a_)).absoluteFilePath());
     context.result.insert("b", QFileInfo(QString::fromStdString(b_)).absoluteFilePath());
-    std::optional<boot::SettingsFile> a, b;
-    try {
-      a = ReadSettings(context.ui, a_);
-      if (a) b = ReadSettings(context.ui, b_);
-    } catch (const boot::FileError& e) {
-      context.ui.ShowError(e.what());
-    }
-    if (!a || !b) return kExitFileRefused;
+    const std::optional<boot::SettingsFile> a = ReadSettings(context.ui, a_);
+    if (!a) return kExitFileRefused;
+    const std::optional<boot::SettingsFile> b = ReadSettings(context.ui, b_);
+    if (!b) return kExitFileRefused;
     const boot::SettingsDiff diff = boot::DiffSettingsFiles(*a, *b);
 
     QJsonArray entries;
