@@ -50,6 +50,13 @@ std::string DeviceCell(const QJsonObject& line) {
   return cell;
 }
 
+// The exit status and its word; "?" for a line that has none, never taken for a success.
+std::string StatusCell(const QJsonObject& line) {
+  const QJsonValue status = line.value("status");
+  if (!status.isDouble()) return "?";
+  return std::to_string(status.toInt()) + " " + ResultWord(status.toInt());
+}
+
 // The backup written, or "← file" for a file written back into the device.
 std::string BackupCell(const QJsonObject& line) {
   const std::string written = FileName(Field(line, "backup"));
@@ -101,35 +108,35 @@ class HistoryCommand : public Command {
       return kExitFileRefused;
     }
     const QDateTime since = since_.empty() ? QDateTime() : ParseSince(since_);
-    std::vector<QJsonObject> lines;
+    // Each line's time parsed once, for the filter and the sort alike.
+    std::vector<std::pair<QDateTime, QJsonObject>> lines;
     for (const QJsonObject& line : contents->lines) {
       if (!device_.empty() && Field(line, "usbSerial") != device_) continue;
-      if (since.isValid() && TimeOf(line) < since) continue;
-      lines.push_back(line);
+      QDateTime time = TimeOf(line);
+      if (since.isValid() && time < since) continue;
+      lines.emplace_back(std::move(time), line);
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const QJsonObject& a, const QJsonObject& b) {
-      return TimeOf(a) < TimeOf(b);
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (contents->damaged > 0) context.ui.Say(kDamagedLines + std::to_string(contents->damaged));
     context.result.insert("damaged", contents->damaged);
     context.summary = std::to_string(lines.size());
     if (context.options.json) {
       QJsonArray array;
-      for (const QJsonObject& line : lines) array.append(line);
+      for (const auto& line : lines) array.append(line.second);
       context.result.insert("lines", array);
       return kExitDone;
     }
     std::vector<std::vector<std::string>> cells{
         {"Время", "Порт", "МК", "Команда", "Прошивка", "Резервная копия", "Результат"}};
-    for (const QJsonObject& line : lines) {
-      const int status = line.value("status").toInt();
-      std::vector<std::string> row{TimeOf(line).toString("yyyy-MM-dd HH:mm:ss").toStdString(),
+    for (const auto& [time, line] : lines) {
+      std::vector<std::string> row{time.toString("yyyy-MM-dd HH:mm:ss").toStdString(),
                                    PortCell(line),
                                    DeviceCell(line),
                                    Field(line, "command"),
                                    FileName(Field(line, "firmware")),
                                    BackupCell(line),
-                                   std::to_string(status) + " " + ResultWord(status)};
+                                   StatusCell(line)};
       // A record is a file anyone with the user's rights may have written, and its serial
       // numbers came from devices: nothing of it reaches the terminal unescaped.
       for (std::string& cell : row) cell = TerminalSafe(cell);

@@ -182,6 +182,7 @@ TEST_F(CliAgainstSimulator, HistoryRowSaysWhatWasDone) {
   WriteAll(
       Path("record.jsonl"),
       R"({"time":"2026-12-18T08:00:00Z","command":"service","port":1,"portPath":"/dev/ttyACM0","usbSerial":"A1","deviceType":7,"deviceVersion":33026,"firmware":"/x/fw.rom","backup":"/x/b.brev","restored":"/x/b.brev","status":3}
+{"time":"2026-12-18T09:00:00Z","command":"service","port":1,"portPath":"/dev/ttyACM0","usbSerial":"A1","deviceType":7,"deviceVersion":33026,"firmware":"/x/fw.rom","backup":"/x/b.brev","restored":"/x/b.brev"}
 )");
   CliProcess cli({"history", "--record", Path("record.jsonl")});
   ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
@@ -189,7 +190,10 @@ TEST_F(CliAgainstSimulator, HistoryRowSaysWhatWasDone) {
             "Время                Порт               МК           Команда  Прошивка  "
             "Резервная копия  Результат\n"
             "2026-12-18 08:00:00  COM1 /dev/ttyACM0  A1 7/0x8102  service  fw.rom    "
-            "b.brev           3 файл отклонён\n");
+            "b.brev           3 файл отклонён\n"
+            // A line without a status (written by hand, or cut short) is not shown as a success.
+            "2026-12-18 09:00:00  COM1 /dev/ttyACM0  A1 7/0x8102  service  fw.rom    "
+            "b.brev           ?\n");
 }
 
 }  // namespace
