@@ -212,7 +212,14 @@ std::optional<std::string> WriteNewFileWhole(const std::string& folder, const st
   for (int n = 1; n <= maxTries; ++n) {
     const std::string name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
     if (LinkNew(dir.Get(), *temp, name)) {
-      if (::fsync(dir.Get()) != 0) return std::nullopt;
+      // A name whose folder entry may not last is taken back: the caller says it failed, and a
+      // retry must not find a stray copy under the first name.
+      if (::fsync(dir.Get()) != 0) {
+        err = errno;
+        ::unlinkat(dir.Get(), name.c_str(), 0);
+        errno = err;
+        return std::nullopt;
+      }
       return folder.empty() ? name : folder + "/" + name;
     }
     err = errno;
