@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "backup.h"
+#include "boot_texts.h"
 #include "boot_fixture.h"
 #include "restore.h"
 #include "rom_file.h"
@@ -51,7 +52,11 @@ class StepCancel : public StepFixture, public ::testing::WithParamInterface<Canc
       if (ui.liveProgress && ui.liveProgress->cancelVisible) ui.liveProgress->cancelled = true;
     };
     if (moment == Moment::InTheLastMessagePass) {
-      loop.onPass = press;
+      // Not while the step still waits for the device (those passes end the wait itself), but
+      // in the pass after the waiting text has gone, the last one before Cancel is hidden.
+      loop.onPass = [this, press] {
+        if (ui.liveProgress && ui.liveProgress->label != boot::texts::kReconnectPower) press();
+      };
       return;
     }
     device->device.SetFrameLog([this, press](const std::string& text) {
