@@ -3,14 +3,20 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 class TempDir {
  public:
+  // Throws when no folder can be made, so that the test fails instead of writing into "/".
   TempDir() {
-    char pattern[] = "/tmp/pic32boot-test-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+    std::string pattern = (std::filesystem::temp_directory_path() / "pic32boot-test-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ignored;
