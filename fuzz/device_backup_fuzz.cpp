@@ -7,7 +7,6 @@
 #include "backup.h"
 #include "device_world.h"
 #include "file_io.h"
-#include "link_error.h"
 #include "rom_image.h"
 #include "settings_file.h"
 
@@ -16,13 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   DeviceWorld world(input, folder);
   std::string path;
-  boot::Outcome outcome = boot::Outcome::Failed;
-  try {
-    outcome = boot::Backup(world.env, &path);
-  } catch (const dl::LinkError&) {
-    Require(!world.device.Honest());
-  }
-  Require(!world.serial.IsOpen());
+  const boot::Outcome outcome = world.Run([&] { return boot::Backup(world.env, &path); });
   if (outcome != boot::Outcome::Done) {
     Require(std::filesystem::is_empty(folder.Path()));
     return 0;

@@ -7,20 +7,13 @@
 
 #include "device_info.h"
 #include "device_world.h"
-#include "link_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TempFolder folder;
   FuzzInput input(data, size);
   DeviceWorld world(input, folder);
   boot::DeviceInfo info;
-  boot::Outcome outcome = boot::Outcome::Failed;
-  try {
-    outcome = boot::ReadDeviceInfo(world.env, info);
-  } catch (const dl::LinkError&) {
-    Require(!world.device.Honest());
-  }
-  Require(!world.serial.IsOpen());
+  const boot::Outcome outcome = world.Run([&] { return boot::ReadDeviceInfo(world.env, info); });
   if (outcome != boot::Outcome::Done) return 0;
   Require(info.Entries.size() <= static_cast<size_t>(boot::kMaxFatEntries));
   Require(info.Entries.size() ==

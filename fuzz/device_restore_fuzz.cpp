@@ -27,14 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.ui.fileChoices.push_back(folder.Write("settings.brev", bytes.data(), bytes.size()));
 
   std::vector<boot::WrittenEntry> written;
-  boot::Outcome outcome = boot::Outcome::Failed;
-  try {
-    outcome =
-        boot::Restore(world.env, [&written](const boot::WrittenEntry& e) { written.push_back(e); });
-  } catch (const dl::LinkError&) {
-    Require(!world.device.Honest());
-  }
-  Require(!world.serial.IsOpen());
+  const boot::Outcome outcome = world.Run([&] {
+    return boot::Restore(world.env,
+                         [&written](const boot::WrittenEntry& e) { written.push_back(e); });
+  });
   for (const boot::WrittenEntry& e : written) {
     const boot::FatEntry own = boot::FatEntryAt(image.data(), e.number);
     Require(own.address >= boot::kImageStartAddress &&
@@ -44,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (outcome != boot::Outcome::Done) return 0;
 
+  // Checked on its own: a check that ends without a link error and without success must name
+  // the difference it found.
   boot::VerifyReport report;
   try {
     const boot::Outcome verified = boot::VerifyRestore(world.env, written, report);

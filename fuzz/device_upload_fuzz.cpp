@@ -11,7 +11,6 @@
 // programmed ends Done with each block in program memory and the reset marker in settings page 0.
 
 #include "device_world.h"
-#include "link_error.h"
 #include "rom_image.h"
 #include "upload.h"
 
@@ -48,14 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.ui.fileChoices.push_back(folder.Write("firmware.rom", rom.data(), rom.size()));
   const std::optional<boot::RomImage> image = boot::ParseRomImage(rom);
 
-  boot::Outcome outcome = boot::Outcome::Failed;
-  try {
-    outcome = boot::Upload(world.env);
-  } catch (const dl::LinkError&) {
-    // Only the Identify reply, read before the upload's own handling begins, can end it so.
-    Require(!world.device.Honest());
-  }
-  Require(!world.serial.IsOpen());
+  // A link error can come only from the Identify reply, read before the upload's own handling.
+  const boot::Outcome outcome = world.Run([&] { return boot::Upload(world.env); });
   if (!world.device.Honest()) return 0;
   const bool fits = image->DeviceType == world.device.DeviceType() &&
                     image->DeviceVersion == world.device.DeviceVersion();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hostile_device.h"
+#include "link_error.h"
 #include "link_world.h"
 #include "require.h"
 #include "step_env.h"
@@ -18,6 +19,20 @@ struct DeviceWorld : LinkWorld {
     SetUpForSteps();
     env.now = [] { return boot::LocalDateTime{2026, 12, 17, 12, 40}; };
     ui.confirmations.push_back(platform::kAnswerYes);
+  }
+
+  // Runs one step (a callable returning its outcome). Only a device that lies may end it with a
+  // link error, and on every way out the step has closed the port.
+  template <typename Step>
+  boot::Outcome Run(Step step) {
+    boot::Outcome outcome = boot::Outcome::Failed;
+    try {
+      outcome = step();
+    } catch (const dl::LinkError&) {
+      Require(!device.Honest());
+    }
+    Require(!serial.IsOpen());
+    return outcome;
   }
 
   HostileDevice device;
