@@ -18,6 +18,7 @@
 #include "forwarding_ui.h"
 #include "report_format.h"
 #include "rom_image.h"
+#include "service_record.h"
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
@@ -131,6 +132,8 @@ class Visit {
     const std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(ui_, firmware_, boot::kRomFileMaxBytes);
     if (!bytes) return false;
+    // The record's digest from these bytes, also for a visit that stops before the upload.
+    context_.record.firmwareDigest = platform::DigestOf(*bytes);
     rom_ = boot::ParseRomImage(*bytes);
     if (!rom_) {
       ui_.ShowError(boot::texts::kTypeMismatch);
