@@ -64,10 +64,32 @@ TEST_F(CliAgainstSimulator, AFifoOrAFileOverItsCapIsRefusedWithStatus3BeforeAnyt
   EXPECT_TRUE(Sent().empty());
 }
 
+// Sets an environment variable for the programs a test starts, and puts the old value back on
+// every way out, an ASSERT's early return included.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const QByteArray& value)
+      : name_(name), saved_(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnvironment() {
+    if (saved_.isNull()) {
+      qunsetenv(name_);
+    } else {
+      qputenv(name_, saved_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  QByteArray saved_;
+};
+
 TEST_F(CliAgainstSimulator, AnInstalledCopyWritesIntoThePerUserFolderAPortableOneBesideItself) {
   StartSim({"--power-delay", "0"});
-  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
-  qputenv("XDG_DATA_HOME", Path("user-data").toUtf8());
+  const ScopedEnvironment dataHome("XDG_DATA_HOME", Path("user-data").toUtf8());
   struct Case {
     const char* folder;
     bool installed;
@@ -95,11 +117,6 @@ TEST_F(CliAgainstSimulator, AnInstalledCopyWritesIntoThePerUserFolderAPortableOn
     if (c.installed) {
       EXPECT_EQ(QDir(Path(c.folder)).entryList(QDir::Files), QStringList{"pic32boot-cli"});
     }
-  }
-  if (savedData.isNull()) {
-    qunsetenv("XDG_DATA_HOME");
-  } else {
-    qputenv("XDG_DATA_HOME", savedData);
   }
 }
 
