@@ -35,13 +35,7 @@ set(expected
   "${rule}"
   "${usr}/${DATADIR}/pic32boot/installed")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false "${STAGE}/*")
-list(SORT installed)
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  string(REPLACE ";" "\n  " got "${installed}")
-  string(REPLACE ";" "\n  " want "${expected}")
-  fail("installed:\n  ${got}\nexpected:\n  ${want}")
-endif()
+expect_same_files("installed" "${installed}" "${expected}")
 
 # The programs run from where they were installed.
 foreach(program pic32boot pic32boot-cli pic32boot-sim)

@@ -37,13 +37,7 @@ foreach(line ${regular_lines})
   string(REGEX REPLACE ".* \\./" "" file "${line}")
   list(APPEND packaged "${file}")
 endforeach()
-list(SORT packaged)
-list(SORT expected)
-if(NOT packaged STREQUAL expected)
-  string(REPLACE ";" "\n  " got "${packaged}")
-  string(REPLACE ";" "\n  " want "${expected}")
-  fail("the package holds:\n  ${got}\nexpected:\n  ${want}")
-endif()
+expect_same_files("the package holds" "${packaged}" "${expected}")
 # What the tool needs in its place, whatever the install rules say.
 foreach(needed usr/bin/pic32boot usr/bin/pic32boot-cli usr/bin/pic32boot-sim
                usr/share/applications/pic32boot.desktop

@@ -13,3 +13,15 @@ function(run out_var)
   endif()
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
+
+# expect_same_files(WHAT GOT EXPECTED): fails, listing both, unless the two lists hold the same
+# files in any order. WHAT names the GOT side in the message ("installed", "the package holds").
+function(expect_same_files what got expected)
+  list(SORT got)
+  list(SORT expected)
+  if(NOT got STREQUAL expected)
+    string(REPLACE ";" "\n  " got_lines "${got}")
+    string(REPLACE ";" "\n  " expected_lines "${expected}")
+    fail("${what}:\n  ${got_lines}\nexpected:\n  ${expected_lines}")
+  endif()
+endfunction()
