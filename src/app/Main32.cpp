@@ -111,7 +111,11 @@ void TMainForm::FormShow() {
   // The ini store is opened (and the file created) before the link is made: its "Ports" section
   // tells which device each port number stands for, and making the link probes the ports.
   std::optional<platform::TMIniFile> ini = OpenIniReporting();
-  if (ini) context_.ports.LoadBindings(*ini);
+  if (ini) {
+    // A binding that is not taken leaves its port unused; the user is told which line it was.
+    for (const std::string& warning : context_.ports.LoadBindings(*ini))
+      platform::ErrorBox(warning);
+  }
   context_.link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{
       context_.serial, context_.clock, context_.messages, context_.priority, context_.ports});
   Link = context_.link.get();
@@ -182,12 +186,9 @@ void TMainForm::bSetParamsClick() {
 
 boot::StepEnv TMainForm::StepEnvironment() {
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,
-                       context_.messages,
-                       context_.clock,
-                       context_.usb ? *context_.usb : noUsb,
-                       *this,
-                       backupDir_};
+  return boot::StepEnv{*Link,          context_.messages,
+                       context_.clock, context_.usb ? *context_.usb : noUsb,
+                       *this,          backupDir_};
 }
 
 // Step 1, the settings backup.

@@ -1,5 +1,9 @@
 #include "backup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "boot_texts.h"
 #include "commands.h"
 #include "device_check.h"
@@ -11,7 +15,8 @@
 namespace boot {
 
 std::optional<std::string> BackupFolderRefusal(const std::string& folder) {
-  const std::optional<std::string> reason = platform::SharedFolderRefusal(folder);
+  std::optional<std::string> reason = platform::SharedFolderRefusal(folder);
+  if (!reason) reason = platform::ForeignFolderRefusal(folder, ::geteuid());
   if (!reason) return std::nullopt;
   return texts::kCannotSaveSettings + *reason + ".";
 }
@@ -50,8 +55,10 @@ Outcome Backup(StepEnv& env, std::string* writtenPath,
   const std::optional<std::string> path = platform::WriteNewFileWhole(
       env.backupDir, stem, kSettingsExtension, BuildSettingsFile(env.state.SettingsVersion, pages));
   if (!path) {
-    throw FileError(std::string(texts::kCannotWriteFile) + stem + kSettingsExtension + " (" +
-                    platform::LastErrorText() + ").");
+    const int error = errno;
+    throw FileError(std::string(texts::kCannotWriteFile) + stem + kSettingsExtension +
+                    texts::kIntoFolder + platform::AbsolutePath(env.backupDir) + " (" +
+                    platform::ErrorText(error) + ").");
   }
   if (writtenPath) *writtenPath = *path;
   const size_t slash = path->rfind('/');

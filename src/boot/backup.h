@@ -21,7 +21,8 @@ Outcome Backup(StepEnv& env, std::string* writtenPath = nullptr,
                const std::function<bool(const Identification&)>& accept = {});
 
 // The message that refuses `folder` (the current directory when empty) for backups: every user
-// may write in it and no sticky bit keeps them from replacing a backup. Nothing for another folder.
+// may write in it and no sticky bit keeps them from replacing a backup, or it belongs to another
+// user than the one running the program and root. Nothing for another folder.
 std::optional<std::string> BackupFolderRefusal(const std::string& folder);
 
 }  // namespace boot

@@ -16,6 +16,11 @@ inline constexpr char kLowPower2[] = "Низкое питание устройс
 
 // Device check.
 inline constexpr char kDeviceNotFound[] = "Не вижу МК.";
+// The port named stands for no device path: its binding in the ini file was not taken (our own
+// text). "Порт COM3" goes before it.
+inline constexpr char kPortPrefix[] = "Порт ";
+inline constexpr char kPortNotBound[] =
+    " не используется: его привязка в разделе [Ports] ini-файла не принята.";
 // The maker's name that the device's USB port description carries.
 inline constexpr char kMakerName[] = "Brevoskalder";
 
@@ -29,8 +34,10 @@ inline constexpr char kUploadDone[] =
 // Backup.
 inline constexpr char kReadingSettings[] = "Чтение настроек...";
 inline constexpr char kSettingsSaved[] = "Настройки сохранены в файл ";
-// A backup that cannot be written (our own text): the name and the system's reason follow.
+// A backup that cannot be written (our own text): the name, kIntoFolder with the folder, and the
+// reason follow.
 inline constexpr char kCannotWriteFile[] = "Не могу записать файл ";
+inline constexpr char kIntoFolder[] = " в папку ";
 // A backup folder that others could tamper with (our own text): the reason follows.
 inline constexpr char kCannotSaveSettings[] = "Не могу сохранить настройки: ";
 

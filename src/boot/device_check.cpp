@@ -5,6 +5,7 @@
 
 #include "boot_texts.h"
 #include "port_table.h"
+#include "serial_port_node.h"
 #include "step_parts.h"
 #include "user_interface.h"
 
@@ -18,6 +19,24 @@ int NumberOfPath(const std::string& path, const dl::TDL_RS_Base& link) {
     if (link.PortPath(n) == path) return n;
   }
   return 0;
+}
+
+// A port number that stands for no path (its ini binding was not taken) or for something that is
+// no serial line is never opened: said at once, instead of a wait for a device that cannot answer
+// there.
+bool PortUsable(const dl::TDL_RS& link) {
+  const std::string path = link.PortPath(link.PortNumber);
+  if (path.empty()) {
+    platform::ErrorBox(texts::kPortPrefix + ("COM" + std::to_string(link.PortNumber)) +
+                       texts::kPortNotBound);
+    return false;
+  }
+  const platform::PortNodeCheck node = platform::CheckPortPath(path);
+  if (node.kind == platform::PortNode::kNotSerial) {
+    platform::ErrorBox(platform::NotSerialPortText(path, node.reason));
+    return false;
+  }
+  return true;
 }
 
 [[noreturn]] void NotAnInteger(const std::string& text) {
@@ -65,12 +84,11 @@ int PortNumberText(const std::string& text) {
 bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb) {
   // The step uses the port named before; with none named it takes the first free one, and with
   // none free it says so at once instead of waiting on no port.
-  if (!autoSearch) return link.EnsurePortNamed();
+  if (!autoSearch) return link.EnsurePortNamed() && PortUsable(link);
   link.ProbePorts();
   bool found = false;
   for (const platform::UsbSerialPort& port : usb.List()) {
-    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId ||
-        port.productId != kDeviceProductId) {
+    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId || port.productId != kDeviceProductId) {
       continue;
     }
     const std::string name = FriendlyName(port, link);

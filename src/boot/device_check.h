@@ -25,8 +25,10 @@ int PortNumberText(const std::string& text);
 
 // True: the step may go on (with AutoSearch on, the device's port is open at 19200 baud and is the
 // link's PortNumber). False: the device was not found and "Не вижу МК." has been shown. With
-// AutoSearch off: true when a port is named (see TDL_RS_Base::EnsurePortNamed); with none named
-// and none free, "Нет свободного COM-порта!" has been shown and the result is false.
+// AutoSearch off: true when a port is named (see TDL_RS_Base::EnsurePortNamed) and its path may be
+// a serial line; with none named and none free, "Нет свободного COM-порта!" has been shown, and
+// for a port whose binding was not taken or whose path is no serial line (the console, a regular
+// file) the reason has been shown, and the result is false.
 bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb);
 
 }  // namespace boot

@@ -2,12 +2,13 @@
 // file written goes to standard output.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 
 #include "backup.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -38,13 +39,14 @@ class BackupCommand : public Command {
     };
     const int status = RunDeviceStep(context, step);
     if (status == kExitDone && !written.empty()) {
-      const std::string path =
-          QFileInfo(QString::fromStdString(written)).absoluteFilePath().toStdString();
-      context.result.insert("file", QString::fromStdString(path));
-      context.summary = path;
+      // The name's own bytes (a folder named in another encoding than UTF-8 included); escaped
+      // only where it is shown: one line on standard output, whatever the name holds.
+      const std::string path = platform::AbsolutePath(written);
+      context.result.insert("file", platform::JsonText(path));
+      context.summary = TerminalSafe(path);
       context.record.backupWritten = path;
       if (!context.options.json) {
-        std::fprintf(context.results, "%s\n", path.c_str());
+        std::fprintf(context.results, "%s\n", TerminalSafe(path).c_str());
         std::fflush(context.results);
       }
     }

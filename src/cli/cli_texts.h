@@ -63,5 +63,9 @@ inline constexpr char kInterruptedTooLate[] =
 inline constexpr char kRestoreDeclined[] = "Запись настроек отменена: в МК ничего не записано.";
 // A backup folder that cannot be made or written into; its path follows.
 inline constexpr char kCannotUseFolder[] = "Не могу записывать в папку ";
+// After a file or folder under ~/.local/share/pic32boot: there is no home folder to put it in.
+inline constexpr char kNoHomeFolder[] =
+    ": не задана домашняя папка (переменная HOME не задана или не абсолютный путь). Задайте HOME "
+    "или XDG_DATA_HOME, а для резервной копии можно указать папку в --dir.";
 
 }  // namespace cli::texts

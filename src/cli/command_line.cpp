@@ -8,15 +8,16 @@
 #include <QJsonArray>
 #include <sstream>
 
+#include "IniFls.h"
 #include "command.h"
 #include "device_finder.h"
 #include "exit_status.h"
-#include "IniFls.h"
 #include "gang.h"
 #include "pic32boot_version.h"
 #include "port_run.h"
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
+#include "text_escape.h"
 #include "thread_ui.h"
 #include "wait_deadline.h"
 
@@ -71,7 +72,9 @@ bool JsonAsked(int argc, const char* const* argv) {
   return false;
 }
 
-int UsageFailure(const CliEnvironment& env, bool json, const std::string& message) {
+int UsageFailure(const CliEnvironment& env, bool json, const std::string& raw) {
+  // The message may quote what was typed: a name with control characters in it.
+  const std::string message = platform::EscapeControls(raw);
   std::fprintf(env.err, "%s: %s\nRun '%s --help' for more information.\n", kProgramName,
                message.c_str(), kProgramName);
   std::fflush(env.err);
@@ -98,8 +101,8 @@ std::string MissingCommandText(const CLI::App& app, const CLI::ParseError& error
   return "unknown command " + first + " (commands: " + names + ")";
 }
 
-TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& options,
-                            bool assumeYes, const InterruptHandler& interrupt) {
+TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& options, bool assumeYes,
+                            const InterruptHandler& interrupt) {
   TerminalUiSetup setup;
   setup.messages = env.err;
   setup.messagesOnTerminal = ::isatty(::fileno(env.err)) != 0;
@@ -243,8 +246,9 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
           }
         }
         if (chosen->Confirms() && !chosen->AssumeYes()) {
-          throw UsageError(chosenName + " on several ports needs --yes: its question is not asked "
-                                        "once per port");
+          throw UsageError(chosenName +
+                           " on several ports needs --yes: its question is not asked "
+                           "once per port");
         }
       } else if (ports.front().automatic) {
         followed = DeviceFinder(usb).FindSingle();

@@ -16,26 +16,38 @@
 #include "exit_status.h"
 #include "file_io.h"
 #include "port_holders.h"
+#include "serial_port_node.h"
 #include "usb_serial_at.h"
 
 namespace cli {
 namespace {
 
-// Names the port used: its number too when the user gave one or the map holds the path. False,
-// with the reason shown, when this user may not open it at all.
-bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
+// Names the port used: its number too when the user gave one or the map holds the path. Its exit
+// status, with the reason shown, when the port is not to be used at all: something that is no
+// serial line (wrong usage: nothing is opened), or a port this user may not open.
+std::optional<int> AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
   ui.Say(port.boundForRun
              ? texts::kPortPrefix + port.path
              : texts::kPortPrefix + ("COM" + std::to_string(port.number)) + " (" + port.path + ")");
-  if (::access(port.path.c_str(), F_OK) != 0) {
+  if (port.path.empty()) {
+    ui.SayError(texts::kPortPrefix + ("COM" + std::to_string(port.number)) +
+                boot::texts::kPortNotBound);
+    return kExitUsage;
+  }
+  const platform::PortNodeCheck node = platform::CheckPortPath(port.path);
+  if (node.kind == platform::PortNode::kNotSerial) {
+    ui.SayError(platform::NotSerialPortText(port.path, node.reason));
+    return kExitUsage;
+  }
+  if (node.kind == platform::PortNode::kMissing) {
     ui.Say(texts::kPortPrefix + port.path + texts::kPortAbsentSuffix);
-    return true;
+    return std::nullopt;
   }
   if (::access(port.path.c_str(), R_OK | W_OK) != 0) {
     for (const std::string& line : NoAccessText(port.path, errno)) ui.SayError(line);
-    return false;
+    return kExitFailed;
   }
-  return true;
+  return std::nullopt;
 }
 
 // A port held by another program (the window, a terminal program) is waited for like an absent
@@ -99,7 +111,8 @@ platform::PortTable LoadPortTable(CommandContext& context) {
   if (!QFileInfo::exists(QString::fromStdString(iniPath))) return table;
   try {
     const platform::TMIniFile ini(iniPath);
-    table.LoadBindings(ini);
+    // A visit loads the table for each step: each warning is said once.
+    for (const std::string& warning : table.LoadBindings(ini)) context.ui.SayErrorOnce(warning);
   } catch (const std::exception& e) {
     context.ui.Say(texts::kIniUnreadable + iniPath + " (" + e.what() + ").");
   }
@@ -114,7 +127,7 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   }
   platform::PortTable table = LoadPortTable(context);
   const ResolvedPort port = ResolvePort(*context.port, table);
-  if (!AnnouncePort(ui, port)) return kExitFailed;
+  if (const std::optional<int> status = AnnouncePort(ui, port)) return *status;
 
   boot::Outcome outcome = boot::Outcome::Failed;
   bool waitExpired = false;
@@ -158,9 +171,15 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
 }
 
 bool UsableBackupFolder(TerminalUi& ui, const std::string& folder) {
-  const QString qFolder = QString::fromStdString(folder);
-  if (!QDir().mkpath(qFolder) || !QFileInfo(qFolder).isWritable()) {
-    ui.ShowError(texts::kCannotUseFolder + folder + ".");
+  if (folder.empty()) {
+    // No folder for the window's files at all: no home folder to put the per-user one in.
+    ui.ShowError(texts::kCannotUseFolder + std::string("~/.local/share/pic32boot") +
+                 texts::kNoHomeFolder);
+    return false;
+  }
+  // By the bytes of its name: a name that is not UTF-8 is made as it was typed, never as another.
+  if (!platform::MakeFolders(folder) || ::access(folder.c_str(), W_OK) != 0) {
+    ui.ShowError(texts::kCannotUseFolder + folder + " (" + platform::ErrorText(errno) + ").");
     return false;
   }
   if (const std::optional<std::string> refusal = boot::BackupFolderRefusal(folder)) {

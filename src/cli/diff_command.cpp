@@ -3,15 +3,16 @@
 // 3 when a file cannot be read or is malformed.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include "boot_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "file_report.h"
 #include "report_format.h"
 #include "rom_image.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -56,8 +57,8 @@ std::string DifferenceLine(const boot::EntryDifference& d) {
             std::to_string(d.firstAddress) + " (" + Hex(d.firstAddress) + ")";
   }
   if (d.truncated) {
-    line += std::string(d.differingBytes > 0 ? "; " : "") +
-            "один из файлов кончается внутри записи";
+    line +=
+        std::string(d.differingBytes > 0 ? "; " : "") + "один из файлов кончается внутри записи";
   }
   return line;
 }
@@ -86,8 +87,8 @@ class DiffCommand : public Command {
   bool NeedsPort() const override { return false; }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("a", QFileInfo(QString::fromStdString(a_)).absoluteFilePath());
-    context.result.insert("b", QFileInfo(QString::fromStdString(b_)).absoluteFilePath());
+    context.result.insert("a", platform::JsonText(platform::AbsolutePath(a_)));
+    context.result.insert("b", platform::JsonText(platform::AbsolutePath(b_)));
     const std::optional<boot::SettingsFile> a = ReadSettings(context.ui, a_);
     if (!a) return kExitFileRefused;
     const std::optional<boot::SettingsFile> b = ReadSettings(context.ui, b_);
@@ -104,14 +105,14 @@ class DiffCommand : public Command {
     header("EntryCount", std::to_string(diff.countA), std::to_string(diff.countB));
     for (const boot::EntryDifference& d : diff.entries) {
       lines.push_back(DifferenceLine(d));
-      entries.append(QJsonObject{
-          {"number", d.number},
-          {"kind", KindName(d.kind)},
-          {"a", QJsonObject{{"address", d.a.address}, {"length", d.a.length}}},
-          {"b", QJsonObject{{"address", d.b.address}, {"length", d.b.length}}},
-          {"firstAddress", d.firstAddress},
-          {"differingBytes", static_cast<qint64>(d.differingBytes)},
-          {"truncated", d.truncated}});
+      entries.append(
+          QJsonObject{{"number", d.number},
+                      {"kind", KindName(d.kind)},
+                      {"a", QJsonObject{{"address", d.a.address}, {"length", d.a.length}}},
+                      {"b", QJsonObject{{"address", d.b.address}, {"length", d.b.length}}},
+                      {"firstAddress", d.firstAddress},
+                      {"differingBytes", static_cast<qint64>(d.differingBytes)},
+                      {"truncated", d.truncated}});
     }
     context.result.insert("same", diff.Same());
     context.result.insert("versionA", diff.versionA);
@@ -121,12 +122,13 @@ class DiffCommand : public Command {
     context.result.insert("countA", diff.countA);
     context.result.insert("countB", diff.countB);
     context.result.insert("entries", entries);
-    context.summary = diff.Same() ? "same" : std::to_string(diff.entries.size()) + " entries differ";
+    context.summary =
+        diff.Same() ? "same" : std::to_string(diff.entries.size()) + " entries differ";
     if (context.options.json) return kExitDone;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    text += diff.Same() ? "Файлы совпадают: версии и все записи одинаковы.\n"
-                        : "Файлы различаются.\n";
+    text +=
+        diff.Same() ? "Файлы совпадают: версии и все записи одинаковы.\n" : "Файлы различаются.\n";
     std::fputs(text.c_str(), context.results);
     std::fflush(context.results);
     return kExitDone;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "cli_texts.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "gang.h"
@@ -19,6 +20,8 @@ namespace cli {
 namespace {
 
 constexpr char kDamagedLines[] = "Пропущено повреждённых строк журнала: ";
+constexpr char kCannotReadRecord[] =
+    "Не могу прочитать журнал обслуживания ~/.local/share/pic32boot/service-record.jsonl";
 
 std::string Field(const QJsonObject& line, const char* key) {
   return line.value(QLatin1String(key)).toString().toStdString();
@@ -98,7 +101,11 @@ class HistoryCommand : public Command {
 
   int Run(CommandContext& context) const override {
     const std::string path = RecordPath(context.place, context.options);
-    context.result.insert("record", QString::fromStdString(path));
+    if (path.empty()) {
+      context.ui.ShowError(kCannotReadRecord + std::string(texts::kNoHomeFolder));
+      return kExitFileRefused;
+    }
+    context.result.insert("record", platform::JsonText(path));
     std::string refusal;
     std::optional<platform::RecordContents> contents = platform::ReadRecord(path, &refusal);
     // No record yet: nothing has been done with a device.

@@ -9,9 +9,11 @@
 #include "boot_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "file_report.h"
 #include "report_format.h"
 #include "rom_image.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -29,7 +31,8 @@ bool HasExtension(const std::string& path, const char* extension) {
 int InspectRom(CommandContext& context, const std::string& path,
                const std::vector<uint8_t>& bytes) {
   const boot::RomReport r = boot::DescribeRomFile(bytes);
-  QJsonObject json{{"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{
+      {"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
     context.ui.ShowError(kRomTooShort);
@@ -57,11 +60,11 @@ int InspectRom(CommandContext& context, const std::string& path,
   for (size_t i = 0; i < r.blockAddresses.size(); ++i) {
     text += "  блок " + std::to_string(i + 1) + ": адрес " + Hex(r.blockAddresses[i], 8) + "\n";
   }
-  text += "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
-          std::to_string(r.unsentOffset) +
-          (r.unsentBytes >= boot::kRomTrailerBytes
-               ? " (окончание файла среди них)\n"
-               : " (окончание файла уходит в последнем блоке)\n");
+  text +=
+      "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
+      std::to_string(r.unsentOffset) +
+      (r.unsentBytes >= boot::kRomTrailerBytes ? " (окончание файла среди них)\n"
+                                               : " (окончание файла уходит в последнем блоке)\n");
   std::fputs(text.c_str(), context.results);
   std::fflush(context.results);
   return kExitDone;
@@ -70,12 +73,13 @@ int InspectRom(CommandContext& context, const std::string& path,
 int InspectSettings(CommandContext& context, const std::string& path,
                     const std::vector<uint8_t>& bytes) {
   const boot::SettingsReport r = boot::DescribeSettingsFile(bytes);
-  QJsonObject json{{"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{
+      {"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("brev", json);
     context.ui.ShowError(boot::texts::kSettingsFileDamaged);
-    context.ui.SayError("Файл " + path + " короче своей таблицы записей: " +
-                        std::to_string(r.fileBytes) + " байт.");
+    context.ui.SayError("Файл " + path +
+                        " короче своей таблицы записей: " + std::to_string(r.fileBytes) + " байт.");
     return kExitFileRefused;
   }
   QJsonArray entries;
@@ -136,7 +140,7 @@ class InspectCommand : public Command {
   }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
     const bool rom = HasExtension(file_, "rom");
     const std::optional<std::vector<uint8_t>> bytes = ReadNamedFile(
         context.ui, file_, rom ? boot::kRomFileMaxBytes : boot::kSettingsFileMaxBytes);

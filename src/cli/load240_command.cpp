@@ -2,10 +2,11 @@
 // family whose loader answers at address 240.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 
 #include "device_step.h"
+#include "file_io.h"
 #include "loader_step.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -43,7 +44,7 @@ class Load240Command : public Command {
   void CheckUsage() const override { CheckLoaderFileName("load240", file_); }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
     context.record.firmwareFile = file_;
     DeviceStep step;
     step.reopenInWait = true;

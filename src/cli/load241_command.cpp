@@ -2,10 +2,11 @@
 // family whose loader answers at address 241.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 
 #include "device_step.h"
+#include "file_io.h"
 #include "loader_step.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -31,8 +32,7 @@ class Load241Command : public Command {
         "115200 baud: wait until the device is switched on, send the image in blocks of 1536 "
         "bytes (the device's six identification bytes in place of its first six; block 2 is "
         "never sent).");
-    sub->add_option("FILE", file_,
-                    "program image; a remainder shorter than a block is not sent")
+    sub->add_option("FILE", file_, "program image; a remainder shorter than a block is not sent")
         ->required()
         ->type_name("");
     sub->add_option("--type", type_,
@@ -55,7 +55,7 @@ class Load241Command : public Command {
   void CheckUsage() const override { CheckLoaderFileName("load241", file_); }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
     context.record.firmwareFile = file_;
     DeviceStep step;
     step.reopenInWait = true;

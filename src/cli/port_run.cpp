@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <chrono>
 #include <exception>
 
@@ -13,6 +11,7 @@
 #include "file_io.h"
 #include "run_record.h"
 #include "settings_file.h"
+#include "text_escape.h"
 #include "thread_ui.h"
 #include "trace.h"
 
@@ -44,12 +43,18 @@ std::string TraceStem(const std::optional<PortArgument>& port) {
 void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
   const std::string folder =
       setup.options.traceDir.empty() ? SettingsFolder(setup.place) : setup.options.traceDir;
-  const std::string header = "# pic32boot-cli " + setup.commandName + " " +
-                             PortText(setup.port) + ": exit status " + std::to_string(status) +
+  const std::string header = "# pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
+                             ": exit status " + std::to_string(status) +
                              "\n# ms since the start, attempt, H>D sent / echo / D>H received / "
                              "--- failed exchange\n";
   const std::string text = header + context.trace.Text();
-  QDir().mkpath(QString::fromStdString(folder));
+  if (folder.empty()) {
+    // No --trace-dir and no per-user folder: never the current directory instead.
+    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log" +
+                        texts::kNoHomeFolder);
+    return;
+  }
+  platform::MakeFolders(folder);
   const std::optional<std::string> shared = platform::SharedFolderRefusal(folder);
   const std::optional<std::string> path =
       shared ? std::nullopt
@@ -60,10 +65,9 @@ void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) 
                         " (" + shared.value_or(platform::LastErrorText()) + ").");
     return;
   }
-  const std::string absolute =
-      QFileInfo(QString::fromStdString(*path)).absoluteFilePath().toStdString();
+  const std::string absolute = platform::AbsolutePath(*path);
   context.ui.SayError(texts::kTraceWritten + absolute);
-  context.result.insert("traceFile", QString::fromStdString(absolute));
+  context.result.insert("traceFile", platform::JsonText(absolute));
 }
 
 }  // namespace
@@ -90,17 +94,24 @@ RunResult RunOnce(const RunSetup& setup) {
   TerminalUi ui(setup.ui);
   const ThreadUiScope uiScope(ui);
   FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
-  CommandContext context{ui,         *setup.interrupt, setup.place, setup.port,
-                         setup.followed, *setup.usb,    setup.options, trace,
-                         setup.results,  {},            {},
+  CommandContext context{ui,
+                         *setup.interrupt,
+                         setup.place,
+                         setup.port,
+                         setup.followed,
+                         *setup.usb,
+                         setup.options,
+                         trace,
+                         setup.results,
+                         {},
+                         {},
                          {}};
   context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
-  QJsonObject startFields{
-      {"command", QString::fromStdString(setup.commandName)},
-      {"pid", static_cast<qint64>(::getpid())},
-      {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
-      {"arguments", setup.arguments}};
+  QJsonObject startFields{{"command", QString::fromStdString(setup.commandName)},
+                          {"pid", static_cast<qint64>(::getpid())},
+                          {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
+                          {"arguments", setup.arguments}};
   if (setup.port) startFields.insert("portArgument", QString::fromStdString(PortText(setup.port)));
   json.Emit(Event("start", startFields));
 
@@ -118,8 +129,7 @@ RunResult RunOnce(const RunSetup& setup) {
 
   RunResult result;
   result.status = status;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.summary = error.empty() ? context.summary : error;
   QJsonObject fields = context.result;
   fields.insert("status", status);

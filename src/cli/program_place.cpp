@@ -1,9 +1,8 @@
 #include "program_place.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include "program_install.h"
 
@@ -16,26 +15,27 @@ constexpr char kWindowProgramName[] = "pic32boot";
 }  // namespace
 
 ProgramPlace CurrentProgramPlace() {
-  // The per-user folder is named after the application; the window's name gives the window's.
-  const QString ownName = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(QString::fromLatin1(kWindowProgramName));
-  ProgramPlace place{
-      QCoreApplication::applicationDirPath().toStdString(),
-      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()};
+  // The per-user folder is named after the window, whose files the command line shares.
+  ProgramPlace place;
+  place.programDir = QCoreApplication::applicationDirPath().toStdString();
+  place.userDataDir = platform::UserDataFolder(kWindowProgramName);
   place.installed = platform::IsInstalledCopy(place.programDir);
-  QCoreApplication::setApplicationName(ownName);
+  if (!place.installed && ::access(place.programDir.c_str(), W_OK) == 0) {
+    place.foreignFolder =
+        platform::ForeignProgramFolder(place.programDir, ::geteuid()).value_or(std::string());
+  }
   return place;
 }
 
 std::string SettingsFolder(const ProgramPlace& place) {
   return platform::FilesFolder(place.programDir, place.userDataDir, place.installed,
-                               QFileInfo(QString::fromStdString(place.programDir)).isWritable());
+                               ::access(place.programDir.c_str(), W_OK) == 0);
 }
 
 std::string WindowIniPath(const ProgramPlace& place) {
-  return QDir(QString::fromStdString(SettingsFolder(place)))
-      .filePath(QString::fromLatin1(kWindowProgramName) + QStringLiteral(".ini"))
-      .toStdString();
+  const std::string folder = SettingsFolder(place);
+  if (folder.empty()) return {};
+  return folder + "/" + kWindowProgramName + ".ini";
 }
 
 }  // namespace cli

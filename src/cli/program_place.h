@@ -9,18 +9,24 @@
 namespace cli {
 
 struct ProgramPlace {
-  std::string programDir;   // the folder of the program file
-  std::string userDataDir;  // the per-user application data folder of "pic32boot"
-  bool installed = false;   // put in place by an install (platform::IsInstalledCopy)
+  std::string programDir;  // the folder of the program file
+  // The per-user application data folder of "pic32boot" (platform::UserDataFolder); empty when
+  // there is no home folder to put it in.
+  std::string userDataDir;
+  bool installed = false;  // put in place by an install (platform::IsInstalledCopy)
+  // Why a portable copy does not use its own folder although it could write there
+  // (platform::ForeignProgramFolder); empty when it does, and for an installed copy.
+  std::string foreignFolder;
 };
 
 // The place of the running program. Needs a QCoreApplication.
 ProgramPlace CurrentProgramPlace();
 
 // The folder of the window's files (platform::FilesFolder); the per-user one may not exist yet.
+// Empty when that is the per-user folder and there is none.
 std::string SettingsFolder(const ProgramPlace& place);
 
-// The window's ini file, pic32boot.ini, in the settings folder.
+// The window's ini file, pic32boot.ini, in the settings folder; empty when there is none.
 std::string WindowIniPath(const ProgramPlace& place);
 
 }  // namespace cli

@@ -3,15 +3,16 @@
 // entries written are read back and compared with the bytes sent.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "restore.h"
 #include "restore_verify.h"
 #include "terminal_question.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -48,8 +49,8 @@ class RestoreCommand : public Command {
   }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    context.record.fileRestored = context.result.value("file").toString().toStdString();
+    context.record.fileRestored = platform::AbsolutePath(file_);
+    context.result.insert("file", platform::JsonText(context.record.fileRestored));
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;

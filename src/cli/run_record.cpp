@@ -1,22 +1,22 @@
 #include "run_record.h"
 
-#include <QDir>
 #include <cerrno>
 
+#include "cli_texts.h"
 #include "file_io.h"
 
 namespace cli {
 namespace {
 
 constexpr char kProgram[] = "pic32boot-cli";
+constexpr char kDefaultRecord[] = "~/.local/share/pic32boot/service-record.jsonl";
 
 }  // namespace
 
 std::string RecordPath(const ProgramPlace& place, const RunOptions& options) {
   if (!options.recordFile.empty()) return options.recordFile;
-  return QDir(QString::fromStdString(place.userDataDir))
-      .filePath(QString::fromLatin1(platform::kServiceRecordName))
-      .toStdString();
+  if (place.userDataDir.empty()) return {};
+  return place.userDataDir + "/" + platform::kServiceRecordName;
 }
 
 void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds) {
@@ -29,9 +29,13 @@ void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status,
   entry.seconds = seconds;
   entry.traceFile = context.result.value("traceFile").toString().toStdString();
   const std::string path = RecordPath(setup.place, setup.options);
+  if (path.empty()) {
+    context.ui.SayError(platform::kRecordNotWritten + std::string(kDefaultRecord) +
+                        texts::kNoHomeFolder);
+    return;
+  }
   // The per-user folder is made on first use; a folder named with --record must exist.
-  if (setup.options.recordFile.empty())
-    QDir().mkpath(QString::fromStdString(setup.place.userDataDir));
+  if (setup.options.recordFile.empty()) platform::MakeFolders(setup.place.userDataDir);
   if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
     context.ui.SayError(platform::RecordNotWrittenText(path, errno));
   }

@@ -7,7 +7,8 @@
 
 namespace cli {
 
-// The record file of this run: --record, else the one in the per-user data folder.
+// The record file of this run: --record, else the one in the per-user data folder; empty when
+// there is no per-user folder (no home folder).
 std::string RecordPath(const ProgramPlace& place, const RunOptions& options);
 
 // Completes the run's line (program, command, outcome, trace file) and appends it.

@@ -1,18 +1,15 @@
 #pragma once
-// Texts that come from outside the program (a USB device's manufacturer, description and serial
-// number, a process's command name) made safe to print on a terminal: a control character or a
-// byte that is not UTF-8 would otherwise reach it raw, where an escape sequence can move the
-// cursor, rewrite lines already printed or change the terminal's settings.
+// Texts that come from outside the program made safe to print on a terminal
+// (platform::TerminalSafe, which says how), under the command line's own name.
 
 #include <string>
 
+#include "text_escape.h"
+
 namespace cli {
 
-// `text` with every control character (C0, DEL, C1), Unicode format character (bidirectional
-// overrides, zero-width marks), line or paragraph separator written as an escape: "\x1B" for a
-// byte below 0x80, "\u202E" for a longer character. A byte that is not part of valid UTF-8 is
-// written as "\xFF", and a backslash as "\\", so that an escape in the result always stands for
-// what was there. Everything else, Cyrillic included, is kept as it is.
-std::string TerminalSafe(const std::string& text);
+inline std::string TerminalSafe(const std::string& text) {
+  return platform::TerminalSafe(text);
+}
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli_texts.h"
+#include "text_escape.h"
 
 namespace cli {
 
@@ -45,7 +46,8 @@ class TerminalProgress : public platform::Progress {
     ui_.waitPhase_ = false;
   }
 
-  void SetLabel(const std::string& text) override {
+  void SetLabel(const std::string& raw) override {
+    const std::string text = platform::EscapeControls(raw);
     if (text == label_) return;
     label_ = text;
     ui_.lastLabel_ = text;
@@ -111,7 +113,10 @@ TerminalUi::TerminalUi(TerminalUiSetup setup)
 
 TerminalUi::~TerminalUi() = default;
 
-void TerminalUi::Text(const std::string& text, TextKind kind) {
+void TerminalUi::Text(const std::string& raw, TextKind kind) {
+  // A message may carry a name from outside (a file or folder named, the port's path, what the
+  // device or another program calls itself): none of its control characters reach the terminal.
+  const std::string text = platform::EscapeControls(raw);
   if (kind == TextKind::kError) lastError_ = text;
   console_.Line(text, kind);
   setup_.json.Emit(
@@ -131,7 +136,12 @@ void TerminalUi::SayError(const std::string& text) {
   Text(text, TextKind::kError);
 }
 
-void TerminalUi::SayAfterInterrupt(const std::string& text) {
+void TerminalUi::SayErrorOnce(const std::string& text) {
+  if (saidOnce_.insert(text).second) SayError(text);
+}
+
+void TerminalUi::SayAfterInterrupt(const std::string& raw) {
+  const std::string text = platform::EscapeControls(raw);
   lastError_ = text;
   console_.LineAfterInterrupt(text);
   setup_.json.Emit(Event("message", {{"level", "error"}, {"text", QString::fromStdString(text)}}));
@@ -145,7 +155,8 @@ void TerminalUi::ShowInformation(const std::string& text) {
   Text(text, TextKind::kInfo);
 }
 
-int TerminalUi::AskConfirmation(const std::string& text) {
+int TerminalUi::AskConfirmation(const std::string& raw) {
+  const std::string text = platform::EscapeControls(raw);
   if (setup_.assumeYes) {
     console_.Line(text, TextKind::kNote);
     console_.Line(texts::kAnsweredYesByOption, TextKind::kNote);

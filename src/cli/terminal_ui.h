@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "console.h"
@@ -71,6 +72,8 @@ class TerminalUi : public platform::UserInterface {
   void Say(const std::string& text);
   // A failure of the command line's own: shown also with --quiet.
   void SayError(const std::string& text);
+  // The same, unless this text has been said so already in this run.
+  void SayErrorOnce(const std::string& text);
   // What an interrupt (Ctrl-C) left unfinished.
   void SayAfterInterrupt(const std::string& text);
 
@@ -99,6 +102,7 @@ class TerminalUi : public platform::UserInterface {
   std::string lastLabel_;
   std::optional<bool> lastAnswer_;
   std::string lastError_;
+  std::set<std::string> saidOnce_;
 };
 
 }  // namespace cli

@@ -1,13 +1,14 @@
 // pic32boot-cli upload FILE.rom: step 2 of the window, the firmware upload.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "rom_image.h"
+#include "text_escape.h"
 #include "upload.h"
 
 namespace cli {
@@ -25,7 +26,7 @@ class UploadCommand : public Command {
   }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
+    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
     context.record.firmwareFile = file_;
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);

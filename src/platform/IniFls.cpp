@@ -52,6 +52,11 @@ std::vector<std::string> ReadLines(const std::string& fileName, bool* readable =
     if (line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }
+  // A byte-order mark is no part of the first line's text: "[Ports]" after it opens the section.
+  static const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  if (!lines.empty() && lines.front().compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    lines.front().erase(0, kByteOrderMark.size());
+  }
   return lines;
 }
 
@@ -132,6 +137,22 @@ std::optional<std::string> TMIniFile::ReadValue(const std::string& section,
     if (inSection && SplitKey(line, k, v) && SameName(k, key)) return v;
   }
   return std::nullopt;
+}
+
+std::vector<IniEntry> TMIniFile::ReadSection(const std::string& section) const {
+  std::vector<IniEntry> entries;
+  bool inSection = false;
+  int number = 0;
+  for (const std::string& line : ReadLines(fileName_)) {
+    ++number;
+    if (auto name = SectionOf(line)) {
+      inSection = SameName(*name, section);
+      continue;
+    }
+    std::string k, v;
+    if (inSection && SplitKey(line, k, v)) entries.push_back({k, v, number});
+  }
+  return entries;
 }
 
 std::string TMIniFile::ReadString(const std::string& section, const std::string& key,

@@ -1,13 +1,15 @@
 #pragma once
 // TMIniFile: the program's settings file, a Windows-style ini file ("[Section]" lines and
-// "Key=Value" lines). Section and key names match without regard to letter case. The store keeps no
-// copy of the file: every read looks at the file, every write reaches the file at once, through a
-// temporary file and a rename, so that a crash never leaves a half-written file.
+// "Key=Value" lines). Section and key names match without regard to letter case. A UTF-8
+// byte-order mark at the start of the file (which Windows editors write) is passed over. The store
+// keeps no copy of the file: every read looks at the file, every write reaches the file at once,
+// through a temporary file and a rename, so that a crash never leaves a half-written file.
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +36,13 @@ class WindowPlacement {
   virtual bool Resizable() const = 0;
 };
 
+// One "Key=Value" line of a section, as the file holds it.
+struct IniEntry {
+  std::string key;    // trimmed of surrounding spaces
+  std::string value;  // trimmed of surrounding spaces
+  int line = 0;       // 1 for the file's first line
+};
+
 class TMIniFile {
  public:
   // Opens the store on `fileName`, creating the file as one line holding a single space (bytes
@@ -46,6 +55,8 @@ class TMIniFile {
   std::optional<std::string> ReadValue(const std::string& section, const std::string& key) const;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
+  // Every key line of `section` (all of its parts, when it comes several times), in file order.
+  std::vector<IniEntry> ReadSection(const std::string& section) const;
   // Decimal, or hexadecimal after "0x", "0X" or "$", with optional leading spaces and sign. A
   // missing key, or a text that is no number, gives `defaultValue`.
   int32_t ReadInteger(const std::string& section, const std::string& key,

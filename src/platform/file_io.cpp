@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "unique_fd.h"
 
@@ -44,6 +46,10 @@ UserFile Refused(std::string reason, bool missing = false) {
 }
 
 constexpr char kChangedWhileRead[] = "файл изменился во время чтения";
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -154,7 +160,8 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-UserFile ReadUserFile(const std::string& path, uint64_t maxBytes) {
+UserFile ReadUserFile(const std::string& path, uint64_t maxBytes,
+                      const std::function<void()>& afterOpen) {
   // Looked at before it is opened, so that a device node is never opened at all; then checked
   // again on the descriptor, which is what is read.
   struct stat st {};
@@ -169,6 +176,7 @@ UserFile ReadUserFile(const std::string& path, uint64_t maxBytes) {
     return Refused("в нём " + std::to_string(size) + " байт, а в файле такого вида их не больше " +
                    std::to_string(maxBytes));
   }
+  if (afterOpen) afterOpen();
   UserFile file;
   file.bytes.resize(static_cast<size_t>(size));
   size_t done = 0;
@@ -187,6 +195,14 @@ UserFile ReadUserFile(const std::string& path, uint64_t maxBytes) {
     done += static_cast<size_t>(n);
   }
   if (done != file.bytes.size()) return Refused(kChangedWhileRead);
+  // Rewritten in place while it was read, at the same size: its times tell. (A file system that
+  // keeps no change time would show none, and a writer within the same clock tick neither.)
+  struct stat after {};
+  if (::fstat(fd.Get(), &after) != 0) return Refused(ErrorRefusal(errno));
+  if (after.st_size != st.st_size || !SameTime(after.st_mtim, st.st_mtim) ||
+      !SameTime(after.st_ctim, st.st_ctim)) {
+    return Refused(kChangedWhileRead);
+  }
   return file;
 }
 
@@ -248,8 +264,62 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) 
   return WriteWhole(path, bytes.data(), bytes.size());
 }
 
+std::optional<std::string> ForeignFolderRefusal(const std::string& folder, uid_t user) {
+  struct stat st {};
+  const std::string shown = folder.empty() ? std::string(".") : folder;
+  if (::stat(shown.c_str(), &st) != 0 || st.st_uid == user || st.st_uid == 0) return std::nullopt;
+  return "папка " + shown + " принадлежит другому пользователю (uid " + std::to_string(st.st_uid) +
+         "), а не вам и не root — он мог бы подменить или удалить файл";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::filesystem::path whole(path.empty() ? "." : path);
+  if (whole.is_relative()) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!error) whole = here / whole;
+  }
+  std::string text = whole.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool MakeFolders(const std::string& folder) {
+  const std::filesystem::path path(folder.empty() ? "." : folder);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  std::error_code looked;
+  if (std::filesystem::is_directory(path, looked)) return true;
+  errno = error ? error.value() : ENOTDIR;
+  return false;
+}
+
 std::string LastErrorText() {
   return std::strerror(errno);
+}
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "на диске нет места";
+    case EDQUOT:
+      return "превышена дисковая квота";
+    case EACCES:
+    case EPERM:
+      return "нет прав доступа";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENOENT:
+      return "нет такого файла или папки";
+    case ENOTDIR:
+      return "это не папка";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    default:
+      return std::strerror(error);
+  }
 }
 
 }  // namespace platform

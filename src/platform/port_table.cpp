@@ -1,8 +1,30 @@
 #include "port_table.h"
 
+#include <cctype>
+
 #include "IniFls.h"
 
 namespace platform {
+namespace {
+
+// The port number a key of the "Ports" section names: "COM1" to "COM32", letter case free; 0 for
+// any other key.
+int PortNumberOfKey(const std::string& key) {
+  if (key.size() < 4 || key.size() > 5) return 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(key[i])) != "COM"[i]) return 0;
+  }
+  int n = 0;
+  for (size_t i = 3; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9') return 0;
+    n = n * 10 + (key[i] - '0');
+  }
+  // "COM01" is no key the program writes or reads.
+  if (key[3] == '0') return 0;
+  return n >= kFirstPort && n <= kLastPort ? n : 0;
+}
+
+}  // namespace
 
 std::string DefaultPortPath(int n) {
   if (n >= 1 && n <= 8) return "/dev/ttyACM" + std::to_string(n - 1);
@@ -21,12 +43,40 @@ void PortTable::Bind(int n, const std::string& path) {
   if (n >= kFirstPort && n <= kLastPort) bindings_[n] = path;
 }
 
-void PortTable::LoadBindings(const TMIniFile& ini) {
-  for (int n = kFirstPort; n <= kLastPort; ++n) {
-    const auto path = ini.ReadValue("Ports", "COM" + std::to_string(n));
+std::vector<std::string> PortTable::LoadBindings(const TMIniFile& ini) {
+  std::vector<std::string> warnings;
+  std::map<int, int> lineOf;  // the line that binds each number
+  for (const IniEntry& entry : ini.ReadSection("Ports")) {
+    const std::string where =
+        "Файл " + ini.FileName() + ", строка " + std::to_string(entry.line) + ": ";
+    const int n = PortNumberOfKey(entry.key);
+    if (n == 0) {
+      warnings.push_back(where +
+                         "ключ в разделе [Ports] не номер порта COM1…COM32 — строка не "
+                         "принята.");
+      continue;
+    }
+    const std::string port = "COM" + std::to_string(n);
+    if (const auto first = lineOf.find(n); first != lineOf.end()) {
+      warnings.push_back(where + "вторая привязка " + port + " не принята, действует строка " +
+                         std::to_string(first->second) + ".");
+      continue;
+    }
+    lineOf[n] = entry.line;
     // Only a plain absolute path is taken: the value names a device, never a command or option.
-    if (path && !path->empty() && path->front() == '/') Bind(n, *path);
+    const char* reason = entry.value.empty()          ? "путь пуст"
+                         : entry.value.front() != '/' ? "путь не абсолютный"
+                         : entry.value.size() > kLongestPortPath ? "путь длиннее 4095 байт"
+                                                                 : nullptr;
+    if (reason) {
+      Bind(n, "");
+      warnings.push_back(where + "привязка " + port + " не принята (" + reason + "), порт " + port +
+                         " не используется.");
+      continue;
+    }
+    Bind(n, entry.value);
   }
+  return warnings;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,15 +14,22 @@ class TMIniFile;
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 32;
+// The longest device path the system opens (PATH_MAX less its terminating zero), in bytes.
+constexpr size_t kLongestPortPath = 4095;
 
 class PortTable {
  public:
-  // The path of port n, or an empty text for a number outside 1 to 32.
+  // The path of port n; an empty text for a number outside 1 to 32 and for one whose binding was
+  // not taken.
   std::string PathOf(int n) const;
   void Bind(int n, const std::string& path);
   // Takes the bindings of the ini section "Ports": keys "COM1" to "COM32" (letter case free),
-  // each an absolute device path. Other keys, and values that are no absolute path, are ignored.
-  void LoadBindings(const TMIniFile& ini);
+  // each an absolute device path that the system can take (at most kLongestPortPath bytes). A
+  // binding that is not taken leaves its number with no path at all, never with its default one:
+  // the user meant another device there. Returns a warning for each line not taken (a value that
+  // is empty, relative or too long, a key that names no port, a second binding of a number), naming
+  // the file and the line (Russian, UTF-8).
+  std::vector<std::string> LoadBindings(const TMIniFile& ini);
 
  private:
   std::map<int, std::string> bindings_;

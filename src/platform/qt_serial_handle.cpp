@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
+
+#include "port_openers.h"
+#include "serial_port_node.h"
 
 namespace platform {
 namespace {
@@ -76,53 +75,34 @@ uint8_t StopFromQt(QSerialPort::StopBits stop) {
   }
 }
 
-// A descriptor of the device node with an exclusive advisory lock, or -1 when the node is missing
-// or someone else holds it.
+// A descriptor of the device node with an exclusive advisory lock, or -1 when the node is missing,
+// is no serial line (judged on the descriptor, which is what a later open of the path must lead
+// to again), or someone else holds it. Opened for reading only, without waiting and without
+// becoming the program's terminal, so that opening anything there has no effect.
 int LockNode(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::fstat(fd, &st) != 0 || CheckPortNode(st).kind != PortNode::kSerialLine ||
+      ::isatty(fd) == 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-// Unix98 pseudo-terminal slaves (/dev/pts/N) have the major numbers 136 to 143; sysfs does not
-// list them.
-constexpr unsigned kPtySlaveMajorFirst = 136;
-constexpr unsigned kPtySlaveMajorLast = 143;
-// Virtual consoles are major 4, minors 0 to 63 (the UARTs /dev/ttyS* follow from 64); major 5 is
-// /dev/tty, /dev/console and /dev/ptmx.
-constexpr unsigned kConsoleMajor = 4;
-constexpr unsigned kFirstUartMinor = 64;
-constexpr unsigned kTtyAuxMajor = 5;
+// Whether the descriptors `a` and `b` lead to the same device.
+bool SameDevice(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
 
-// Whether `path` (or what a symlink there points to) is a serial port that exists, judged without
-// opening it: a pseudo-terminal slave, or a character device that sysfs files in the tty class and
-// that is neither a console nor /dev/tty or /dev/ptmx. A UART node whose hardware is absent (the
-// serial core reports its type as 0, "unknown") is no port either. Without sysfs, any character
-// device is taken, and the open decides.
-bool IsSerialPortNode(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const unsigned maj = major(st.st_rdev);
-  const unsigned min = minor(st.st_rdev);
-  if (maj >= kPtySlaveMajorFirst && maj <= kPtySlaveMajorLast) return true;
-  if ((maj == kConsoleMajor && min < kFirstUartMinor) || maj == kTtyAuxMajor) return false;
-
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory("/sys/dev/char", ec)) return true;
-  const fs::path node =
-      fs::path("/sys/dev/char") / (std::to_string(maj) + ":" + std::to_string(min));
-  const fs::path subsystem = fs::canonical(node / "subsystem", ec);
-  if (ec || subsystem.filename() != "tty") return false;
-  std::ifstream type(node / "type");
-  int uartType = -1;
-  if (type >> uartType && uartType == 0) return false;
-  return true;
+// Whether `path` is a serial line that exists and that no other program has open, judged without
+// opening it (see serial_port_node.h and port_openers.h).
+bool UsablePort(const std::string& path) {
+  return CheckPortPath(path).kind == PortNode::kSerialLine && OtherOpeners(path).empty();
 }
 
 }  // namespace
@@ -137,8 +117,9 @@ bool QtSerialHandle::Probe(const std::string& path) {
   if (port_->isOpen() && openPath_ == path) return false;  // ours, so not free
   // The kernel raises DTR and RTS when a tty is opened at a non-zero line speed, and neither
   // open(2) nor QSerialPort (a plain open(2) too) can ask it not to: a device idle on another port
-  // would see its modem lines toggle. So only a node that is a serial port is opened at all.
-  if (!IsSerialPortNode(path)) return false;
+  // would see its modem lines toggle. So only a node that is a serial port, and that no other
+  // program has open, is opened at all.
+  if (!UsablePort(path)) return false;
   const int fd = LockNode(path);
   if (fd < 0) return false;
   ::close(fd);
@@ -147,10 +128,15 @@ bool QtSerialHandle::Probe(const std::string& path) {
 
 bool QtSerialHandle::Open(const std::string& path) {
   Close();
+  // Nothing that is no serial line is opened for writing (the system console, /dev/null, a regular
+  // file), and no port that another program uses without its lock.
+  if (!UsablePort(path)) return false;
   lockFd_ = LockNode(path);
   if (lockFd_ < 0) return false;
   port_->setPortName(QString::fromStdString(path));
-  if (!port_->open(QIODevice::ReadWrite)) {
+  // A path that now leads elsewhere than the node locked (a link changed in between) is given up.
+  if (!port_->open(QIODevice::ReadWrite) || !SameDevice(port_->handle(), lockFd_)) {
+    if (port_->isOpen()) port_->close();
     ::close(lockFd_);
     lockFd_ = -1;
     return false;

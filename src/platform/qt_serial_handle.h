@@ -1,8 +1,9 @@
 #pragma once
 // The real serial port, on QSerialPort: /dev/tty* devices and pseudo-terminals alike. An open takes
 // the port exclusively (QSerialPort's lock plus an advisory lock on the device node), so a second
-// program cannot use it at the same time. A probe opens only a node that is a serial port (looked
-// up without opening it), and only to see whether it could be taken.
+// program cannot use it at the same time. Only a serial line is opened (serial_port_node.h: never
+// the console, /dev/null or a regular file), and none that another program has open without a
+// lock (port_openers.h). A probe opens only such a node, and only to see whether it could be taken.
 
 #include <QSerialPort>
 #include <array>
@@ -42,7 +43,7 @@ class QtSerialHandle : public SerialHandle {
 
   std::unique_ptr<QSerialPort> port_;
   std::string openPath_;
-  int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
+  int lockFd_ = -1;            // a descriptor of the device node that holds the advisory lock
   bool hasModemLines_ = true;  // false once the open port has refused a modem line
   // Bytes taken from the descriptor beyond what a Read asked for (a reply that came with its
   // echo), handed out first by the next Read. Filled only while QSerialPort's own buffer is empty,

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "file_io.h"
+#include "text_escape.h"
 #include "unique_fd.h"
 
 namespace platform {
@@ -25,8 +25,10 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// A name from outside (a path, a serial number) keeps every byte: JsonText escapes one that is not
+// UTF-8 instead of putting U+FFFD in its place.
 void InsertIfSet(QJsonObject& object, const char* key, const std::string& value) {
-  if (!value.empty()) object.insert(QLatin1String(key), Q(value));
+  if (!value.empty()) object.insert(QLatin1String(key), JsonText(value));
 }
 
 // The JSON object at the end of a damaged line, when there is one: the writer that came after a
@@ -76,8 +78,7 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   if (entry.deviceType) object.insert("deviceType", *entry.deviceType);
   if (entry.deviceVersion) object.insert("deviceVersion", *entry.deviceVersion);
   if (!entry.firmwareFile.empty()) {
-    const QString path = QFileInfo(Q(entry.firmwareFile)).absoluteFilePath();
-    object.insert("firmware", path);
+    object.insert("firmware", JsonText(AbsolutePath(entry.firmwareFile)));
     std::optional<Digest> digest = entry.firmwareDigest;
     if (!digest) {
       // Read as every file the user names is: never waiting on a FIFO, only a regular file of

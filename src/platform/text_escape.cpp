@@ -1,10 +1,10 @@
-#include "terminal_safe.h"
+#include "text_escape.h"
 
 #include <QChar>
 #include <cstdint>
 #include <cstdio>
 
-namespace cli {
+namespace platform {
 namespace {
 
 // The length of the valid UTF-8 sequence at text[at], with its code point; 0 when it is not one
@@ -60,9 +60,8 @@ std::string Escape(const char* format, unsigned value) {
   return text;
 }
 
-}  // namespace
-
-std::string TerminalSafe(const std::string& text) {
+// `text` escaped as TerminalSafe says; a backslash is doubled only when `backslash` says so.
+std::string Escaped(const std::string& text, bool backslash) {
   std::string safe;
   safe.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
@@ -73,7 +72,7 @@ std::string TerminalSafe(const std::string& text) {
       ++at;
       continue;
     }
-    if (code == '\\') {
+    if (code == '\\' && backslash) {
       safe += "\\\\";
     } else if (NeedsEscape(code)) {
       // \U with eight digits beyond U+FFFF, so that no escape reads as a shorter one and a digit.
@@ -87,4 +86,28 @@ std::string TerminalSafe(const std::string& text) {
   return safe;
 }
 
-}  // namespace cli
+}  // namespace
+
+std::string TerminalSafe(const std::string& text) {
+  return Escaped(text, true);
+}
+
+std::string EscapeControls(const std::string& text) {
+  return Escaped(text, false);
+}
+
+bool IsUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(text, at, code);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+QString JsonText(const std::string& text) {
+  return QString::fromStdString(IsUtf8(text) ? text : TerminalSafe(text));
+}
+
+}  // namespace platform
