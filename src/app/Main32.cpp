@@ -110,6 +110,9 @@ void TMainForm::FormShow() {
   setWindowTitle(QString::fromUtf8(texts::kTitle));
   // The ini store is opened (and the file created) before the link is made: its "Ports" section
   // tells which device each port number stands for, and making the link probes the ports.
+  if (const std::optional<std::string> note = ForeignFolderNote(context_.place)) {
+    platform::InfoBox(*note);
+  }
   std::optional<platform::TMIniFile> ini = OpenIniReporting();
   if (ini) {
     // A binding that is not taken leaves its port unused; the user is told which line it was.

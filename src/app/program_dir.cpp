@@ -1,5 +1,7 @@
 #include "program_dir.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -12,6 +14,16 @@ namespace app {
 
 std::string ProgramFolder(const ProgramPlace& place) {
   return QFileInfo(QString::fromStdString(place.programFile)).absolutePath().toStdString();
+}
+
+std::optional<std::string> ForeignFolderNote(const ProgramPlace& place) {
+  const std::string programDir = ProgramFolder(place);
+  const bool installed = place.installed.value_or(platform::IsInstalledCopy(programDir));
+  const bool writable = place.programDirWritable.value_or(::access(programDir.c_str(), W_OK) == 0);
+  if (installed || !writable) return std::nullopt;
+  const std::optional<std::string> reason = platform::ForeignProgramFolder(programDir, ::geteuid());
+  if (!reason) return std::nullopt;
+  return platform::ForeignProgramFolderNote(*reason, place.userDataDir);
 }
 
 std::string GoToProgramDir(const ProgramPlace& place) {

@@ -2,6 +2,7 @@
 // GoToProgramDir: numbers are written and read with "." as the decimal separator, and the folder
 // of the program's settings becomes the current directory.
 
+#include <optional>
 #include <string>
 
 #include "app_context.h"
@@ -15,6 +16,11 @@ namespace app {
 // ".ini" in place of its extension, or that file name in the per-user folder. Throws
 // platform::IoError on failure.
 std::string GoToProgramDir(const ProgramPlace& place);
+
+// What the window says once when it starts: a portable copy whose folder belongs to another user
+// or may be written by everyone keeps its files in the per-user folder instead (FilesFolder), and
+// this says why and where. Nothing for an installed copy and a folder of its own.
+std::optional<std::string> ForeignFolderNote(const ProgramPlace& place);
 
 // The program folder: the folder part of the program file's path, without a trailing separator.
 std::string ProgramFolder(const ProgramPlace& place);

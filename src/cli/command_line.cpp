@@ -1,20 +1,25 @@
 #include "command_line.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 #include <QJsonArray>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sstream>
 
 #include "IniFls.h"
 #include "command.h"
 #include "device_finder.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "gang.h"
 #include "pic32boot_version.h"
 #include "port_run.h"
+#include "program_install.h"
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
 #include "text_escape.h"
@@ -54,6 +59,11 @@ constexpr char kCommandFooter[] =
     "command.\n";
 
 constexpr char kOfflineFooter[] = "--json and --quiet may stand before or after the command.\n";
+
+// The results on standard output could not be written; the reason and ")." follow.
+constexpr char kOutputLost[] = "Результат не выведен на стандартный вывод (";
+constexpr char kOutputClosed[] = "стандартный вывод закрыт";
+constexpr char kOutputFailed[] = "запись в него не удалась";
 
 struct GlobalOptions {
   std::vector<std::string> ports;
@@ -126,8 +136,9 @@ std::string PortFile(const PortArgument& port, const ProgramPlace& place) {
   if (port.number) {
     platform::PortTable table;
     const std::string ini = WindowIniPath(place);
-    if (QFileInfo::exists(QString::fromStdString(ini))) {
+    if (!ini.empty() && platform::FileExists(ini)) {
       try {
+        // Its warnings are said when the port is used.
         table.LoadBindings(platform::TMIniFile(ini));
       } catch (const std::exception&) {
         // Said when the port is used.
@@ -135,13 +146,47 @@ std::string PortFile(const PortArgument& port, const ProgramPlace& place) {
     }
     path = table.PathOf(port.number);
   }
-  const QString canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-  return canonical.isEmpty() ? path : canonical.toStdString();
+  char canonical[PATH_MAX];
+  return ::realpath(path.c_str(), canonical) ? std::string(canonical) : path;
 }
+
+// The command line, for the "start" line: each argument's bytes kept (JsonText).
+QJsonArray ArgumentsOf(int argc, const char* const* argv) {
+  QJsonArray arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(platform::JsonText(argv[i]));
+  return arguments;
+}
+
+// What was printed on `out` but did not reach it (a full disk, standard output closed): the
+// results a script reads are lost, which is a failure of the run, said on `err`. The run's own
+// status stays when it is a failure already.
+int CheckedOutput(const CliEnvironment& env, int status) {
+  const bool flushed = std::fflush(env.out) == 0;
+  const int error = errno;
+  if (flushed && std::ferror(env.out) == 0) return status;
+  // A descriptor that was closed when the program started was opened again read-only (main). An
+  // earlier write that failed left only its mark on the stream, not its reason.
+  const int fd = ::fileno(env.out);
+  const int mode = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+  const std::string reason = mode == -1 || (mode & O_ACCMODE) == O_RDONLY ? kOutputClosed
+                             : !flushed ? platform::ErrorText(error)
+                                        : kOutputFailed;
+  std::fprintf(env.err, "%s%s).\n", kOutputLost, reason.c_str());
+  std::fflush(env.err);
+  return status == kExitDone ? kExitFailed : status;
+}
+
+int Run(int argc, const char* const* argv, const CliEnvironment& env);
 
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env) {
+  return CheckedOutput(env, Run(argc, argv, env));
+}
+
+namespace {
+
+int Run(int argc, const char* const* argv, const CliEnvironment& env) {
   const platform::QtUsbSerialLookup systemUsb;
   const platform::UsbSerialLookup& usb = env.usb ? *env.usb : systemUsb;
   const bool jsonAsked = JsonAsked(argc, argv);
@@ -264,8 +309,15 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   // The link and the steps reach the user interface of their own thread through this one.
   RoutingUi routing;
   const platform::UiScope uiScope(routing);
-  QJsonArray arguments;
-  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const QJsonArray arguments = ArgumentsOf(argc, argv);
+  // A portable copy that does not trust its own folder says where its files are instead, once.
+  if (chosen->NeedsPort() && !place.foreignFolder.empty() && !options.quiet) {
+    std::fprintf(env.err, "%s\n",
+                 platform::EscapeControls(
+                     platform::ForeignProgramFolderNote(place.foreignFolder, SettingsFolder(place)))
+                     .c_str());
+    std::fflush(env.err);
+  }
 
   RunSetup setup;
   setup.command = chosen;
@@ -297,4 +349,5 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   return RunGang(std::move(perPort), global.ports, board, env.out, options.json);
 }
 
+}  // namespace
 }  // namespace cli

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -108,7 +106,7 @@ platform::PortTable LoadPortTable(CommandContext& context) {
   platform::PortTable table;
   const std::string iniPath = WindowIniPath(context.place);
   // Opening a missing ini file creates it: it is opened only when it exists.
-  if (!QFileInfo::exists(QString::fromStdString(iniPath))) return table;
+  if (iniPath.empty() || !platform::FileExists(iniPath)) return table;
   try {
     const platform::TMIniFile ini(iniPath);
     // A visit loads the table for each step: each warning is said once.

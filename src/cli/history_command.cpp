@@ -2,11 +2,15 @@
 // port, device, command, firmware, backup, result), newest last. Damaged lines are skipped and
 // counted. With --json the lines themselves go into the result. Opens no port.
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "cli_texts.h"
 #include "exit_status.h"
@@ -19,6 +23,7 @@
 namespace cli {
 namespace {
 
+constexpr size_t kDefaultColumns = 80;
 constexpr char kDamagedLines[] = "Пропущено повреждённых строк журнала: ";
 constexpr char kCannotReadRecord[] =
     "Не могу прочитать журнал обслуживания ~/.local/share/pic32boot/service-record.jsonl";
@@ -66,6 +71,22 @@ std::string BackupCell(const QJsonObject& line) {
   const std::string restored = FileName(Field(line, "restored"));
   if (restored.empty() || restored == written) return written;
   return written.empty() ? "← " + restored : written + " ← " + restored;
+}
+
+// The widest cell of the table: the terminal's width when the table goes to a terminal, else
+// $COLUMNS or 80. A record is a file anyone with the user's rights may have written: a line of
+// 100 MB would otherwise pad every row of the table to its width. (--json gives the lines whole.)
+size_t CellColumns(std::FILE* out) {
+  winsize size{};
+  if (::isatty(::fileno(out)) != 0 && ::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 &&
+      size.ws_col > 0) {
+    return size.ws_col;
+  }
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0 && n < 100000) return static_cast<size_t>(n);
+  }
+  return kDefaultColumns;
 }
 
 // DATE as "2026-12-17" (from the start of that day) or a date and time in ISO 8601.
@@ -149,7 +170,7 @@ class HistoryCommand : public Command {
       for (std::string& cell : row) cell = TerminalSafe(cell);
       cells.push_back(std::move(row));
     }
-    PrintTable(context.results, cells);
+    PrintTable(context.results, std::move(cells), CellColumns(context.results));
     return kExitDone;
   }
 

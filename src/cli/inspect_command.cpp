@@ -13,6 +13,7 @@
 #include "file_report.h"
 #include "report_format.h"
 #include "rom_image.h"
+#include "terminal_safe.h"
 #include "text_escape.h"
 
 namespace cli {
@@ -51,8 +52,8 @@ int InspectRom(CommandContext& context, const std::string& path,
   context.summary = std::to_string(r.blockAddresses.size()) + " blocks";
   if (context.options.json) return kExitDone;
 
-  std::string text = "Файл прошивки: " + path + ", " + std::to_string(r.fileBytes) + " байт\n" +
-                     "DeviceType: " + std::to_string(r.deviceType) + "\n" +
+  std::string text = "Файл прошивки: " + TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
+                     " байт\n" + "DeviceType: " + std::to_string(r.deviceType) + "\n" +
                      "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
                      "BaseAddress: " + Hex(r.baseAddress, 8) + "\n" +
                      "ChunkSize: " + std::to_string(r.chunkSize) + " байт\n" +
@@ -99,8 +100,8 @@ int InspectSettings(CommandContext& context, const std::string& path,
   context.summary = r.refusal ? *r.refusal : "DeviceVersion " + Hex(r.deviceVersion);
 
   if (!context.options.json) {
-    std::string text = "Файл настроек: " + path + ", " + std::to_string(r.fileBytes) + " байт\n" +
-                       "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
+    std::string text = "Файл настроек: " + TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
+                       " байт\n" + "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
                        "EntryCount: " + std::to_string(r.entryCount) + "\n" +
                        "FatVersion: " + HexAndDecimal(r.fatVersion) + "\n";
     for (const boot::SettingsEntryReport& e : r.entries) {

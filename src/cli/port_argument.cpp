@@ -1,8 +1,11 @@
 #include "port_argument.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "file_io.h"
 
 namespace cli {
 namespace {
@@ -11,10 +14,12 @@ constexpr char kPortUsage[] =
     "--port takes a port number 1..32 (or COM1..COM32), a device path such as /dev/ttyACM0, or "
     "auto";
 
+// Both names lead to one file (through links), compared by the bytes of the names.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  const QString ca = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
+  char ca[PATH_MAX];
+  char cb[PATH_MAX];
+  return ::realpath(a.c_str(), ca) && ::realpath(b.c_str(), cb) && std::strcmp(ca, cb) == 0;
 }
 
 }  // namespace
@@ -34,7 +39,10 @@ PortArgument ParsePortArgument(const std::string& text) {
     return {number, {}, false};
   }
   if (value.contains('/')) {
-    return {0, QDir::cleanPath(QFileInfo(value).absoluteFilePath()).toStdString(), false};
+    // The path's own bytes, a name that is not UTF-8 included.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return {0, platform::AbsolutePath(text.substr(first, last - first + 1)), false};
   }
   if (value.startsWith(QStringLiteral("tty"))) return {0, "/dev/" + value.toStdString(), false};
   throw UsageError("unknown port \"" + text + "\"; " + kPortUsage);
@@ -52,7 +60,7 @@ ResolvedPort ResolvePort(const PortArgument& argument, platform::PortTable& tabl
   }
   int free = platform::kLastPort;
   for (int n = platform::kLastPort; n >= platform::kFirstPort; --n) {
-    if (!QFileInfo::exists(QString::fromStdString(table.PathOf(n)))) {
+    if (!platform::FileExists(table.PathOf(n))) {
       free = n;
       break;
     }

@@ -28,11 +28,26 @@ inline std::string EntryPlace(uint16_t address, uint16_t length) {
          std::to_string(length);
 }
 
-// Rows of cells as a table, each column padded to its widest cell (counted in characters).
-inline void PrintTable(std::FILE* out, const std::vector<std::vector<std::string>>& cells) {
+// `text` cut to `columns` characters, its last one "…" when anything was cut.
+inline std::string CutCell(const std::string& text, size_t columns) {
+  const QString q = QString::fromStdString(text);
+  if (static_cast<size_t>(q.size()) <= columns || columns == 0) return text;
+  return q.left(static_cast<qsizetype>(columns - 1)).toStdString() + "…";
+}
+
+// Rows of cells as a table, each column padded to its widest cell (counted in characters). With
+// `maxCell`, a longer cell is cut to that many characters first (CutCell), so that one huge cell
+// cannot make every row of the table as wide.
+inline void PrintTable(std::FILE* out, std::vector<std::vector<std::string>> cells,
+                       size_t maxCell = 0) {
   const auto width = [](const std::string& text) {
     return static_cast<size_t>(QString::fromStdString(text).size());
   };
+  if (maxCell > 0) {
+    for (auto& row : cells) {
+      for (std::string& cell : row) cell = CutCell(cell, maxCell);
+    }
+  }
   std::vector<size_t> widths;
   for (const auto& row : cells) {
     widths.resize(std::max(widths.size(), row.size()));

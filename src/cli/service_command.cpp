@@ -7,7 +7,6 @@
 // state the device is in and the command that finishes the visit.
 
 #include <CLI/CLI.hpp>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "backup.h"
@@ -15,6 +14,7 @@
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "forwarding_ui.h"
 #include "report_format.h"
 #include "rom_image.h"
@@ -44,8 +44,9 @@ const char* StepName(int step) {
   }
 }
 
+// By the bytes of the name: a folder named in another encoding than UTF-8 stays that folder.
 std::string Absolute(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  return platform::AbsolutePath(path);
 }
 
 // A word of a shell command, quoted when it holds anything but plain characters.
@@ -101,7 +102,7 @@ class Visit {
   int Run() {
     firmware_ = Absolute(options_.firmware);
     context_.record.firmwareFile = firmware_;
-    context_.result.insert("firmware", QString::fromStdString(firmware_));
+    context_.result.insert("firmware", platform::JsonText(firmware_));
     if (!CheckFirmware()) return kExitFileRefused;
     portPath_ = PortPath();
     // A visit resumed with its backup starts at the upload.
@@ -111,12 +112,13 @@ class Visit {
     while (status == kExitDone && step < kRestoreStep) status = RunStep(++step);
     ui_.SetJsonField("visitStep", QJsonValue());
     context_.result.remove("file");
-    if (!backup_.empty()) context_.result.insert("backup", QString::fromStdString(backup_));
+    if (!backup_.empty()) context_.result.insert("backup", platform::JsonText(backup_));
     if (status == kExitDone) {
       ui_.ShowInformation(texts::kVisitDone);
-      context_.summary = backup_;
+      context_.summary = TerminalSafe(backup_);
       if (!context_.options.json) {
-        std::fprintf(context_.results, "%s\n", backup_.c_str());
+        // One line for a script, whatever the name holds.
+        std::fprintf(context_.results, "%s\n", TerminalSafe(backup_).c_str());
         std::fflush(context_.results);
       }
       return status;
@@ -253,16 +255,19 @@ class Visit {
       ui_.SayError(texts::kVisitOtherFirmware);
       return;
     }
+    // A visit run again writes its backup where the user asked for this one.
+    const std::string dir =
+        options_.dir.empty() ? std::string() : " --dir " + ShellWord(Absolute(options_.dir));
     const std::string command =
         CommandStart() +
-        (backup_.empty() ? " service " + ShellWord(firmware_)
+        (backup_.empty() ? " service " + ShellWord(firmware_) + dir
          : step == kUploadStep
              ? " service " + ShellWord(firmware_) + " --backup " + ShellWord(backup_)
              : " restore " + ShellWord(backup_) + " --verify") +
         (options_.yes ? " --yes" : "");
     ui_.SayError(backup_.empty() ? texts::kVisitRepeatWith : texts::kVisitFinishWith);
     ui_.SayError(command);
-    context_.result.insert("finishCommand", QString::fromStdString(command));
+    context_.result.insert("finishCommand", platform::JsonText(command));
   }
 
   // "pic32boot-cli --port 3", with the record named when the visit names one.
