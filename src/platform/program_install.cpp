@@ -38,17 +38,17 @@ std::string ForeignProgramFolderNote(const std::string& reason, const std::strin
 }
 
 std::string UserDataFolder(const std::string& name) {
-  const auto absolute = [](const char* value) { return value && value[0] == '/'; };
-  std::string base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); absolute(data)) {
-    base = data;
-  } else if (const char* home = std::getenv("HOME"); absolute(home)) {
-    base = std::string(home) + "/.local/share";
-  } else {
-    return {};
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return (base == "/" ? "" : base) + "/" + name;
+  // The folder a variable names, without trailing slashes ("/" becomes ""); nothing unless it is
+  // an absolute path.
+  const auto absolute = [](const char* value) -> std::optional<std::string> {
+    if (!value || value[0] != '/') return std::nullopt;
+    std::string folder = value;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  if (const auto data = absolute(std::getenv("XDG_DATA_HOME"))) return *data + "/" + name;
+  if (const auto home = absolute(std::getenv("HOME"))) return *home + "/.local/share/" + name;
+  return {};
 }
 
 }  // namespace platform

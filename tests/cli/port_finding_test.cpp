@@ -1,7 +1,9 @@
 // Finding ports: the device by its USB id (--port auto) and again after a power cycle, the list of
 // `ports`, the programs that hold a port, and what a missing permission says.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -111,12 +113,11 @@ TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
 TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
   platform::PortTable table;
   table.Bind(3, "/dev/serial/by-id/usb-device");
-  FakeUsbLookup usb({{DevicePort("/dev/serial/by-id/usb-device", "11"),
-                      UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
-                      UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
+  FakeUsbLookup usb(
+      {{DevicePort("/dev/serial/by-id/usb-device", "11"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
+        UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
   const auto exists = [](const std::string& path) {
-    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" ||
-           path == "/dev/ttyS0";
+    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" || path == "/dev/ttyS0";
   };
   const std::vector<cli::PortRow> rows = cli::ListPorts(table, usb, exists);
   ASSERT_EQ(rows.size(), 4u);
@@ -168,8 +169,10 @@ class FakeProc : public ::testing::Test {
 };
 
 TEST_F(FakeProc, TheHolderOfALockOnTheNodeIsNamed) {
-  WriteLocks("1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
-             "2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
+  WriteLocks(
+      "1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
+      "2: FLOCK  ADVISORY  WRITE 4242 " +
+      NodeId() + " 0 EOF\n");
   const std::vector<cli::PortHolder> holders = cli::PortHolders(node_, Proc());
   ASSERT_EQ(holders.size(), 1u);
   EXPECT_EQ(cli::HoldersText(holders), "minicom (pid 4242)");
@@ -214,6 +217,48 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"AnotherDevice", "", "/dev/ttyACM7", false},
                       OpenCase{"ASocket", "", "socket:[123]", false}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+
+// A pseudo-terminal's slave that another process has open: the process that also holds its master
+// is the device's end of the line (the simulator keeps a slave open so that the line never hangs
+// up), and never a program in the way; any other is.
+struct MasterCase {
+  const char* name;
+  const char* fdinfo;  // the fdinfo of the process's /dev/ptmx descriptor; nullptr: it has none;
+                       // INDEX stands for the slave's own index
+  bool named;
+};
+
+class FakeProcPty : public FakeProc, public ::testing::WithParamInterface<MasterCase> {};
+
+TEST_P(FakeProcPty, TheHolderOfThePtysMasterIsTheDeviceNotAHolder) {
+  WriteLocks("");
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  const std::string index = slave.substr(slave.rfind('/') + 1);
+  ASSERT_EQ(::symlink(slave.c_str(), (Proc() + "/4242/fd/5").c_str()), 0);
+  if (GetParam().fdinfo) {
+    ASSERT_EQ(::symlink("/dev/ptmx", (Proc() + "/4242/fd/6").c_str()), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Proc() + "/4242/fdinfo")));
+    QFile info(QString::fromStdString(Proc() + "/4242/fdinfo/6"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(QByteArray(GetParam().fdinfo).replace("INDEX", QByteArray::fromStdString(index)));
+  }
+  EXPECT_EQ(cli::HoldersText(cli::PortHolders(slave, Proc())),
+            GetParam().named ? "minicom (pid 4242)" : "");
+  ::close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FakeProcPty,
+    ::testing::Values(
+        MasterCase{"NoMaster", nullptr, true},
+        MasterCase{"ItsOwnMaster", "pos:\t0\nflags:\t02\nmnt_id:\t23\ntty-index:\tINDEX\n", false},
+        MasterCase{"AnotherPtysMaster", "pos:\t0\nflags:\t02\ntty-index:\t9999\n", true},
+        MasterCase{"AMasterOfUnknownIndex", "pos:\t0\nflags:\t02\n", false}),
+    [](const ::testing::TestParamInfo<MasterCase>& info) { return info.param.name; });
 
 TEST_F(FakeProc, AHoldersCommandNameIsEscapedForTheTerminal) {
   QFile comm(dir_.filePath("proc/4242/comm"));

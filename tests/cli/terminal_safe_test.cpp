@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 namespace {
 
 struct SafeCase {
@@ -55,5 +57,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SafeCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
                       SafeCase{"FourBytesKept", "\xf0\x9f\x94\x8c", "\xf0\x9f\x94\x8c"}),
     [](const ::testing::TestParamInfo<SafeCase>& info) { return info.param.name; });
+
+// A whole message may hold a name that TerminalSafe has escaped already: its backslashes are kept,
+// its control characters still escaped.
+TEST(EscapeControls, EscapesControlsAndKeepsBackslashes) {
+  struct Case {
+    std::string raw;
+    std::string printed;
+  } cases[] = {
+      {"Не могу прочитать файл /tmp/a\x1b]52;c;cm0gLXJmIH4=\x07.rom",
+       "Не могу прочитать файл /tmp/a\\x1B]52;c;cm0gLXJmIH4=\\x07.rom"},
+      {"a\nb\x07", "a\\x0Ab\\x07"},
+      {"already \\x1B escaped", "already \\x1B escaped"},
+      {"caf\xe9", "caf\\xE9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::EscapeControls(c.raw), c.printed);
+  }
+}
+
+// JSON keeps a UTF-8 name exactly (its control characters are JSON's to escape) and gives one that
+// is not UTF-8 as escapes, instead of U+FFFD in place of its bytes.
+TEST(JsonText, KeepsUtf8AndEscapesOtherBytes) {
+  struct Case {
+    std::string raw;
+    QString json;
+  } cases[] = {
+      {"/home/u/Резервные копии/a.brev", QStringLiteral("/home/u/Резервные копии/a.brev")},
+      {"/tmp/a\nb", QStringLiteral("/tmp/a\nb")},
+      {"/tmp/\xff\xfe/a.brev", QStringLiteral("/tmp/\\xFF\\xFE/a.brev")},
+      {"/tmp/\xff\\x", QStringLiteral("/tmp/\\xFF\\\\x")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IsUtf8(c.raw), !c.json.contains(QStringLiteral("\\x")));
+    EXPECT_EQ(platform::JsonText(c.raw), c.json);
+  }
+}
 
 }  // namespace

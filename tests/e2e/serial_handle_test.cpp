@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -117,8 +119,8 @@ TEST(QtSerialHandle, BytesReadAheadComeNextAndGoWithAPurge) {
     if (port.Read(got.data(), 1) != 1) return std::vector<uint8_t>{};
     got.resize(got[0]);
     for (size_t have = 1; have < got.size() && port.WaitReadable(1000);) {
-      have += static_cast<size_t>(
-          port.Read(got.data() + have, static_cast<int>(got.size() - have)));
+      have +=
+          static_cast<size_t>(port.Read(got.data() + have, static_cast<int>(got.size() - have)));
     }
     return got;
   };
@@ -216,6 +218,61 @@ TEST(QtSerialHandle, ACharacterDeviceThatIsNoSerialPortIsNotFree) {
   platform::QtSerialHandle handle;
   EXPECT_FALSE(handle.Probe("/dev/null"));
   EXPECT_FALSE(handle.Probe("/dev/zero"));
+}
+
+// Nothing that is no serial line is opened for writing: not even looked into, when the name says
+// what it is; /dev/console, /dev/null and the like are refused on their device numbers.
+TEST(QtSerialHandle, OpenTakesNothingButASerialLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QFile(dir.filePath("file")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  ASSERT_EQ(::mkfifo(dir.filePath("fifo").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_EQ(::symlink("file", dir.filePath("link").toLocal8Bit().constData()), 0);
+  OpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Ready());
+
+  platform::QtSerialHandle handle;
+  for (const char* name : {"file", "folder", "fifo", "link"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(handle.Open(dir.filePath(name).toStdString()));
+    EXPECT_FALSE(handle.IsOpen());
+  }
+  EXPECT_EQ(watch.Seen(), std::vector<std::string>{});
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/tty", "/dev/ptmx"}) {
+    SCOPED_TRACE(device);
+    EXPECT_FALSE(handle.Open(device));
+  }
+}
+
+// A program that opens the port without taking its lock (a terminal program, `exec 3<>PORT` in a
+// script) holds it all the same: the port is neither free nor opened until it lets go.
+TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
+  // The master not inherited by the other program: a holder of the master is the device's end.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  QProcess other;
+  other.setProgram("/bin/sh");
+  // The shell opens the port and says so; then it waits on its standard input.
+  other.setArguments(
+      {"-c", "exec 3<>\"$0\"; echo open; exec cat >/dev/null", QString::fromStdString(slave)});
+  other.start();
+  ASSERT_TRUE(other.waitForStarted(5000));
+  ASSERT_TRUE(other.waitForReadyRead(5000));
+  ASSERT_EQ(other.readAllStandardOutput(), "open\n");
+
+  platform::QtSerialHandle handle;
+  EXPECT_FALSE(handle.Probe(slave));
+  EXPECT_FALSE(handle.Open(slave));
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(5000));
+  EXPECT_TRUE(handle.Probe(slave));
+  EXPECT_TRUE(handle.Open(slave));
+  handle.Close();
+  ::close(master);
 }
 
 // The simulator's port and a /dev/serial/by-id binding are symlinks to the device node.

@@ -9,6 +9,7 @@
 
 #include "IniFls.h"
 #include "file_io.h"
+#include "port_table.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "text_files.h"
@@ -114,6 +115,74 @@ class FakeWindow : public platform::WindowPlacement {
   int state = 0, left = 10, top = 20, width = 300, height = 200;
   bool resizable = false;
 };
+
+// A Windows editor saves the file with a UTF-8 byte-order mark before its first section.
+TEST(IniStore, AByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+  TempDir dir;
+  WriteText(dir.File("p.ini"), "\xEF\xBB\xBF[Ports]\r\nCOM3=/dev/pts/7\r\n[RS232]\r\nPort=3\r\n");
+  platform::TMIniFile ini(dir.File("p.ini"));
+  EXPECT_EQ(ini.ReadValue("Ports", "COM3").value_or("<none>"), "/dev/pts/7");
+  platform::PortTable table;
+  EXPECT_TRUE(table.LoadBindings(ini).empty());
+  EXPECT_EQ(table.PathOf(3), "/dev/pts/7");
+  // A write keeps the other keys; the mark does not come back.
+  ini.WriteInteger("RS232", "Port", 4);
+  EXPECT_EQ(ReadText(dir.File("p.ini")), "[Ports]\r\nCOM3=/dev/pts/7\r\n[RS232]\r\nPort=4\r\n");
+}
+
+// A [Ports] line that is not taken is said with its line, and its number stands for no port: never
+// for the default device, which is not the one the user meant.
+TEST(PortBindings, ALineNotTakenIsSaidAndItsNumberHasNoPort) {
+  struct Case {
+    const char* name;
+    std::string line;     // the [Ports] section's line 2
+    int number;           // the number it names
+    std::string path;     // that number's path afterwards
+    std::string warning;  // after "Файл FILE, строка 2: "; empty: none
+  };
+  const std::string tooLong = "/" + std::string(4095, 'a');
+  const std::vector<Case> cases = {
+      {"taken", "COM1=/dev/serial/by-id/usb-x", 1, "/dev/serial/by-id/usb-x", ""},
+      {"key in other letter case", "com2=/dev/pts/4", 2, "/dev/pts/4", ""},
+      {"at the longest", "COM1=" + tooLong.substr(0, 4095), 1, tooLong.substr(0, 4095), ""},
+      {"relative", "COM1=ttyACM0", 1, "",
+       "привязка COM1 не принята (путь не абсолютный), порт COM1 не используется."},
+      {"empty", "COM1=", 1, "", "привязка COM1 не принята (путь пуст), порт COM1 не используется."},
+      {"one byte too long", "COM1=" + tooLong, 1, "",
+       "привязка COM1 не принята (путь длиннее 4095 байт), порт COM1 не используется."},
+      {"no port number", "COM33=/dev/pts/4", 1, "/dev/ttyACM0",
+       "ключ в разделе [Ports] не номер порта COM1…COM32 — строка не принята."},
+      {"a leading zero", "COM01=/dev/pts/4", 1, "/dev/ttyACM0",
+       "ключ в разделе [Ports] не номер порта COM1…COM32 — строка не принята."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("pic32boot.ini");
+    WriteText(path, "[Ports]\r\n" + c.line + "\r\n");
+    platform::PortTable table;
+    const std::vector<std::string> warnings = table.LoadBindings(platform::TMIniFile(path));
+    EXPECT_EQ(table.PathOf(c.number), c.path);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      EXPECT_EQ(warnings, std::vector<std::string>{"Файл " + path + ", строка 2: " + c.warning});
+    }
+  }
+}
+
+TEST(PortBindings, TheFirstBindingOfANumberHoldsAndASecondIsSaid) {
+  TempDir dir;
+  const std::string path = dir.File("pic32boot.ini");
+  WriteText(path,
+            "[Ports]\r\nCOM4=/dev/pts/1\r\n[RS232]\r\nPort=4\r\n[Ports]\r\nCOM4=/dev/pts/2\r\n");
+  platform::PortTable table;
+  EXPECT_EQ(table.LoadBindings(platform::TMIniFile(path)),
+            std::vector<std::string>{"Файл " + path +
+                                     ", строка 6: вторая привязка COM4 не принята, действует "
+                                     "строка 2."});
+  EXPECT_EQ(table.PathOf(4), "/dev/pts/1");
+}
 
 TEST(WindowPlacement, ReadClampsAndStopsWhereTheWindowSays) {
   struct Case {
