@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <clocale>
 
 #include "IniFls.h"
@@ -115,6 +116,36 @@ TEST(ProgramFolderFailure, ReadOnlyInstallSavesInThePerUserFolder) {
   const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
   EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
   EXPECT_EQ(ini.ReadValue("Common", "Auto").value_or("<none>"), "0");
+}
+
+// A portable copy in a folder everyone may write (unpacked into /tmp by someone): an ini file
+// planted there is not read, the files go to the per-user folder, and the window says so once, at
+// start.
+TEST(ProgramFolderFailure, AFolderEveryoneMayWriteIsNotTrustedAndTheWindowSaysSo) {
+  FormRig rig;
+  rig.AddPort(4);
+  rig.WriteIni("[RS232]\r\nPort=7\r\n");  // planted
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(rig.ProgramDir()),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner | QFileDevice::WriteOther |
+                                        QFileDevice::ExeOther | QFileDevice::ReadOther));
+  rig.Start();
+  EXPECT_EQ(rig.ui.shown.front(),
+            "info: Файлы программы (ini-файл, резервные копии) хранятся не рядом с ней: в папку "
+            "программы " +
+                rig.ProgramDir() + " может писать любой пользователь. Они в папке " +
+                rig.context.place.userDataDir + ", как у установленной копии.");
+  EXPECT_EQ(app::Link->PortNumber, 4);  // the first free port, not the planted 7
+  ASSERT_TRUE(rig.Close());
+  EXPECT_EQ(
+      std::count_if(rig.ui.shown.begin(), rig.ui.shown.end(),
+                    [](const std::string& s) { return s.rfind("info: Файлы программы", 0) == 0; }),
+      1);
+  EXPECT_EQ(rig.IniValue("RS232", "Port"), "7");  // the planted file untouched
+  const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
+  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
+  QFile::setPermissions(QString::fromStdString(rig.ProgramDir()),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

@@ -138,5 +138,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreDialogFolder,
                            return info.param.name;
                          });
 
+// The ini file binds a port number to something that is no serial line: the step says so in an
+// error box and sends nothing, instead of writing frames into the console. (The real port handle
+// does not even open it: tests/e2e/serial_handle_test.cpp.)
+TEST(StepPort, APortBoundToTheConsoleIsRefusedWithABoxAndNothingIsSent) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/console")) << "needs the system's /dev/console";
+  FormRig rig;
+  platform::MemoryLine& console = rig.serial.Line("/dev/console");
+  rig.WriteIni("[Ports]\r\nCOM1=/dev/console\r\n[RS232]\r\nPort=1\r\n");
+  app::TMainForm& form = rig.Start();
+  rig.ui.errors.clear();
+  form.bGetParams->click();
+  EXPECT_EQ(rig.ui.errors, std::vector<std::string>{
+                               "/dev/console — не последовательный порт (это системная консоль)."});
+  EXPECT_TRUE(console.writes.empty());
+  ASSERT_TRUE(rig.Close());
+}
+
+// A [Ports] line that is not taken is said when the window starts, with its line; its number then
+// stands for no port at all, never for the device at the default path.
+TEST(StepPort, ABindingNotTakenIsSaidAndItsPortIsNeverTheDefaultOne) {
+  FormRig rig;
+  platform::MemoryLine& defaultPort = rig.AddPort(1);  // /dev/ttyACM0, with a device behind it
+  InProcessDevice device(defaultPort, AnswersAtOnce());
+  rig.WriteIni("[Ports]\r\nCOM1=ttyACM0\r\n[RS232]\r\nPort=1\r\n");
+  app::TMainForm& form = rig.Start();
+  // The only device is behind the number that stands for no port now: no port is free either.
+  EXPECT_EQ(rig.ui.errors,
+            (std::vector<std::string>{"Файл " + rig.IniPath() +
+                                          ", строка 2: привязка COM1 не принята (путь не "
+                                          "абсолютный), порт COM1 не используется.",
+                                      "Нет свободного COM-порта!"}));
+  rig.ui.errors.clear();
+  form.bGetParams->click();
+  EXPECT_EQ(rig.ui.errors,
+            std::vector<std::string>{
+                "Порт COM1 не используется: его привязка в разделе [Ports] ini-файла не принята."});
+  EXPECT_EQ(OpenAttemptsOn(rig, 1), 0u);
+  EXPECT_TRUE(defaultPort.writes.empty());
+  ASSERT_TRUE(rig.Close());
+}
+
 }  // namespace
 }  // namespace apptest

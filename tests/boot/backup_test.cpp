@@ -1,8 +1,9 @@
 // The settings backup against the simulated device.
 
+#include "backup.h"
+
 #include <filesystem>
 
-#include "backup.h"
 #include "boot_fixture.h"
 #include "file_io.h"
 #include "link_error.h"
@@ -79,9 +80,9 @@ TEST_F(BackupTest, BackupInTheSameMinuteNeverReplacesTheFirst) {
   EXPECT_EQ(platform::ReadUserFile(first, 1 << 20).bytes, firstBytes);
   EXPECT_NE(platform::ReadUserFile(second, 1 << 20).bytes, firstBytes);
   EXPECT_EQ(ui.shown.back(), "info: Настройки сохранены в файл 2021_03_05_09_07_3.brev");
-  EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"2021_03_05_09_07.brev",
-                                                       "2021_03_05_09_07_2.brev",
-                                                       "2021_03_05_09_07_3.brev"}));
+  EXPECT_EQ(FilesInFolder(),
+            (std::vector<std::string>{"2021_03_05_09_07.brev", "2021_03_05_09_07_2.brev",
+                                      "2021_03_05_09_07_3.brev"}));
 }
 
 TEST_F(BackupTest, FailedPageLeavesNoFileAndTheLinkErrorTravelsOn) {
@@ -99,9 +100,17 @@ TEST_F(BackupTest, FailedPageLeavesNoFileAndTheLinkErrorTravelsOn) {
   EXPECT_EQ(ui.liveProgress, nullptr);
 }
 
+// The message names the file and the folder and says why in the user's words (a full disk says
+// "на диске нет места": tests/unit/file_io_test.cpp).
 TEST_F(BackupTest, FolderThatCannotBeWrittenLeavesAFileErrorAndNoFile) {
   env->backupDir = Folder() + "/missing";
-  EXPECT_THROW(boot::Backup(*env), boot::FileError);
+  try {
+    boot::Backup(*env);
+    ADD_FAILURE() << "no FileError";
+  } catch (const boot::FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Не могу записать файл 2021_03_05_09_07.brev в папку " +
+                                         Folder() + "/missing (нет такого файла или папки).");
+  }
   EXPECT_TRUE(FilesInFolder().empty());
   EXPECT_FALSE(serial.IsOpen());
 }
