@@ -159,10 +159,10 @@ int StepResult::ExitStatus() const {
 Station::Station(sim::DeviceOptions options, std::string folder) {
   device = std::make_unique<PowerCutDevice>(serial.Line(platform::DefaultPortPath(1)),
                                             std::move(options));
-  link = std::make_unique<CountingLink>(dl::LinkPlatform{serial, clock, messages, priority, ports});
-  cli::ConfigureServiceLine(*link);
+  link = std::make_unique<CountingLink>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+  boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
-      boot::StepEnv{*link, messages, clock, noUsb, state, std::move(folder)});
+      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, std::move(folder)});
   // A fixed moment names the backups, so that runs are the same from one day to the next.
   env->now = [] { return boot::LocalDateTime{2026, 1, 2, 3, 4}; };
 }

@@ -152,7 +152,7 @@ class Station {
   platform::VirtualClock clock{5000};
   platform::MemorySerialHandle serial{clock};
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
+  platform::DialogFileSource files{ui};
   WaitLimit messages{ui, clock};
   platform::CountingPriority priority;
   platform::PortTable ports;

@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   }
 
   platform::ScriptedUi ui;
-  const platform::UiScope uiScope(ui);
   platform::QtSerialHandle serial;
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;

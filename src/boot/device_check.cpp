@@ -90,7 +90,7 @@ bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLoo
       break;
     }
   }
-  if (!found) platform::ErrorBox(texts::kDeviceNotFound);
+  if (!found) platform::ErrorBox(link.Ui(), texts::kDeviceNotFound);
   return found;
 }
 

@@ -17,7 +17,6 @@
 #include "port_run.h"
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
-#include "thread_ui.h"
 #include "wait_deadline.h"
 
 namespace cli {
@@ -257,9 +256,6 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   }
 
   const InterruptHandler interrupt;
-  // The link and the steps reach the user interface of their own thread through this one.
-  RoutingUi routing;
-  const platform::UiScope uiScope(routing);
   QJsonArray arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
 

@@ -43,16 +43,9 @@ class Load240Command : public Command {
   void CheckUsage() const override { CheckLoaderFileName("load240", file_); }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", QFileInfo(QString::fromStdString(file_)).absoluteFilePath());
-    context.record.firmwareFile = file_;
-    DeviceStep step;
-    step.reopenInWait = true;
-    step.run = [this](boot::StepEnv& env) {
-      return LoaderStepOutcome(
-          env.link.RunLoader240(file_, check_, clockHz_, static_cast<uint16_t>(type_)));
-    };
-    step.interruptedText = LoaderInterruptedText;
-    return RunDeviceStep(context, step);
+    return RunLoaderCommand(context, file_, [this](dl::TDL_RS& link, bool* sending) {
+      return link.RunLoader240(file_, check_, clockHz_, static_cast<uint16_t>(type_), sending);
+    });
   }
 
  private:

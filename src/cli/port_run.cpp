@@ -13,7 +13,6 @@
 #include "file_io.h"
 #include "run_record.h"
 #include "settings_file.h"
-#include "thread_ui.h"
 #include "trace.h"
 
 namespace cli {
@@ -88,7 +87,6 @@ const char* OutcomeName(int status) {
 RunResult RunOnce(const RunSetup& setup) {
   const auto start = std::chrono::steady_clock::now();
   TerminalUi ui(setup.ui);
-  const ThreadUiScope uiScope(ui);
   FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
   CommandContext context{ui,         *setup.interrupt, setup.place, setup.port,
                          setup.followed, *setup.usb,    setup.options, trace,

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <algorithm>
@@ -49,12 +48,6 @@ std::optional<QJsonObject> TrailingObject(const QByteArray& line) {
 }
 
 }  // namespace
-
-Digest DigestOf(const std::vector<uint8_t>& bytes) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return Digest{bytes.size(), hash.result().toHex().toStdString()};
-}
 
 std::string ProgramVersion() {
   return PIC32BOOT_VERSION;

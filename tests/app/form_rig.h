@@ -50,7 +50,6 @@ class FormRig {
   platform::NoMessageLoop messages;
   platform::CountingPriority priority;
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
   app::AppContext context;
 
  private:

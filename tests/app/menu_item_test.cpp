@@ -38,7 +38,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, MenuShortcut,
 
 TEST(QtMenuItem, ClickRunsTheHandlerAndAnErrorIsShown) {
   platform::ScriptedUi ui;
-  platform::UiScope scope(ui);
   QMenu menu;
   auto* root = new app::QtMenuItem(&menu);
   int clicks = 0;
@@ -81,7 +80,6 @@ TEST(QtMenuItem, EntriesGoWithTheirMenu) {
 
 TEST(QtMenuItem, LinkAddsItsPortChoiceUnderItsOwnEntry) {
   platform::ScriptedUi ui;
-  platform::UiScope scope(ui);
   platform::VirtualClock clock;
   platform::MemorySerialHandle serial(clock);
   serial.Line(platform::DefaultPortPath(1));

@@ -51,7 +51,6 @@ class ConfirmAnswer : public ::testing::TestWithParam<ConfirmCase> {};
 
 TEST_P(ConfirmAnswer, GivesTheCodeOfTheButton) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Seen seen;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     seen = Look(box);
@@ -86,7 +85,6 @@ class PlainBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(PlainBox, ShowsTitleIconTextAndOneOkButton) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Seen seen;
   bool returnedBeforeClose = true;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
@@ -111,7 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MessageBoxText, IsShownAsPlainText) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Qt::TextFormat format = Qt::AutoText;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     format = box->textFormat();
@@ -133,7 +130,6 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
   mainWindow.show();
   app::QtUserInterface ui;
   ui.SetMainWindow(&mainWindow);
-  platform::UiScope scope(ui);
   QWidget* parentSeen = nullptr;
   {
     auto progress = ui.CreateProgress();

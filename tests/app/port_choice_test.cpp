@@ -69,7 +69,6 @@ TEST_F(PortChoice, CancelKeepsThePortNumberAndLeavesThePortClosed) {
 
 TEST_F(PortChoice, RealDialogChoiceOfCom12) {
   app::QtUserInterface qtUi;
-  platform::UiScope scope(qtUi);
   std::vector<std::string> shown;
   int preselected = -2;
   WhenModal<app::TDL_RS232_SetNumDlg>([&](app::TDL_RS232_SetNumDlg* dialog) {
@@ -101,7 +100,6 @@ TEST_F(PortChoice, RefusedBaudRateIsUndoneAndReported) {
   ASSERT_TRUE(rig.serial.IsOpen());
   Line(4).refusedBaudRates.insert(921600);
   app::QtUserInterface qtUi;
-  platform::UiScope scope(qtUi);
   uint32_t offered = 0;
   std::string errorText;
   WhenModal<app::TDL_RS232_SetBRDlg>([&](app::TDL_RS232_SetBRDlg* dialog) {

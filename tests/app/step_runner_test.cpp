@@ -15,7 +15,6 @@ namespace {
 class StepRunnerTest : public ::testing::Test {
  protected:
   platform::ScriptedUi ui;
-  platform::UiScope scope{ui};
   std::vector<bool> busyChanges;
   app::StepRunner runner{[this](bool busy) { busyChanges.push_back(busy); }};
 };

@@ -23,13 +23,10 @@ sim::DeviceOptions StepFixture::DefaultOptions() {
 
 void StepFixture::MakeDevice(sim::DeviceOptions options) {
   device = std::make_unique<InProcessDevice>(Line(), std::move(options));
-  link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports});
-  link->SetBaudRate(19200);
-  link->SetActive(false);
-  link->SetLineMode(2);
-  link->ReplyTimeout = 100;
+  link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+  boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
-      boot::StepEnv{*link, messages, clock, noUsb, state, folder_});
+      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, folder_});
 }
 
 std::vector<std::string> StepFixture::FramesOf(uint8_t command) const {

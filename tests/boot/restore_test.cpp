@@ -51,7 +51,7 @@ class RestoreTest : public StepFixture {
     SetFat(device->device.SettingsMemory(), 32, count, entries);
   }
 
-  boot::Outcome Restore(const Bytes& image, uint16_t version = 0x8102, bool yes = true) {
+  boot::StepReport Restore(const Bytes& image, uint16_t version = 0x8102, bool yes = true) {
     if (yes) ui.confirmations.push_back(platform::kAnswerYes);
     ui.fileChoices.push_back(WriteFile("settings.brev", boot::BuildSettingsFile(version, image)));
     return boot::Restore(*env);
@@ -282,12 +282,10 @@ TEST_F(RestoreTest, StopRequestEndsTheStepAfterTheEntryBeingWritten) {
       ui.liveProgress->cancelled = true;
     }
   });
+  const boot::StepReport report = boot::Restore(*env);
+  EXPECT_EQ(report, boot::Outcome::Cancelled);
   std::vector<int> reported;
-  const auto onEntry = [&reported](const boot::WrittenEntry& entry) {
-    reported.push_back(entry.number);
-  };
-
-  EXPECT_EQ(boot::Restore(*env, onEntry), boot::Outcome::Cancelled);
+  for (const boot::WrittenEntry& entry : report.entriesWritten) reported.push_back(entry.number);
 
   // Entry 2 was finished, entry 3 never begun.
   EXPECT_EQ(reported, (std::vector<int>{1, 2}));
@@ -300,10 +298,15 @@ TEST_F(RestoreTest, StopRequestEndsTheStepAfterTheEntryBeingWritten) {
   ExpectCleanedUp();
 }
 
-TEST_F(RestoreTest, FailedRequestTravelsOnAfterTheCleanUp) {
+TEST_F(RestoreTest, FailedRequestIsShownAfterTheCleanUpWithTheEntriesWritten) {
   std::string error;
   device->device.AddFault(*sim::ParseFault("busy:cmd=4:at=3:count=3", error));
-  EXPECT_THROW(Restore(DeviceImage()), dl::LinkError);
+  const boot::StepReport report = Restore(DeviceImage());
+  EXPECT_EQ(report, boot::Outcome::Failed);
+  EXPECT_EQ(report.stage, boot::Stage::Write);
+  EXPECT_EQ(report.entriesWritten.size(), 1u);
+  EXPECT_FALSE(report.message.empty());
+  EXPECT_EQ(ui.errors, std::vector<std::string>{report.message});
   EXPECT_EQ(FramesOf(12).size(), 2u);  // entry 2 was being written
   ExpectCleanedUp();
 }

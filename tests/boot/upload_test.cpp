@@ -47,7 +47,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 class UploadTest : public StepFixture {
  protected:
   // Runs the upload with `rom` as the chosen file.
-  boot::Outcome Upload(const Bytes& rom) {
+  boot::StepReport Upload(const Bytes& rom) {
     ui.fileChoices.push_back(WriteFile("firmware.rom", rom));
     return boot::Upload(*env);
   }
@@ -274,7 +274,6 @@ TEST_F(UploadTest, CancelSeenOnlyAfterTheAnswerEndsBeforeBlockZero) {
       return ScriptedUi::ChooseFile(kind);
     }
   } cancelling;
-  platform::UiScope scope(cancelling);
   cancelling.fileChoices.push_back(WriteFile("f.rom", sim::MakeRomImage(7, 0x8102, 1, 0x1D000000)));
   EXPECT_EQ(boot::Upload(*env), boot::Outcome::Cancelled);
   EXPECT_EQ(Commands(), std::vector<int>{1});
@@ -291,15 +290,15 @@ TEST_F(UploadTest, ClosedFileDialogEndsSilently) {
   ExpectCleanedUp();
 }
 
-TEST_F(UploadTest, UnreadableFileLeavesAsAFileErrorNamingItAfterTheCleanUp) {
+TEST_F(UploadTest, UnreadableFileIsRefusedNamingIt) {
   MakeDevice();
   ui.fileChoices.push_back(Folder());  // a folder cannot be read as a file
-  try {
-    boot::Upload(*env);
-    FAIL() << "no error";
-  } catch (const boot::FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("Не могу прочитать файл " + Folder()), std::string::npos);
-  }
+  const boot::StepReport report = boot::Upload(*env);
+  EXPECT_EQ(report, boot::Outcome::Refused);
+  EXPECT_EQ(report.stage, boot::Stage::ChooseFile);
+  EXPECT_EQ(report.filePath, Folder());
+  EXPECT_NE(report.message.find("Не могу прочитать файл " + Folder()), std::string::npos);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{report.message});
   EXPECT_EQ(Commands(), std::vector<int>{1});
   ExpectCleanedUp();
 }

@@ -54,7 +54,6 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
                                        "[Ports]\r\nCOM1=" + sim.PtyPath() + "\r\n[RS232]\r\nPort=1\r\n"));
 
   platform::ScriptedUi ui;
-  const platform::UiScope uiScope(ui);
   platform::QtSerialHandle serial;
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;

@@ -57,7 +57,7 @@ class ReceiveTest : public LinkFixture {
     MakeLink({1});
     link.reset();  // the link under test is the one on the counting port
     counted = std::make_unique<dl::TDL_RS>(
-        dl::LinkPlatform{counting, clock, messages, priority, ports});
+        dl::LinkPlatform{counting, clock, messages, priority, ports, ui});
     counted->SetActive(true);
     counted->SetBaudRate(19200);
     counted->ReplyTimeout = 100;
