@@ -8,6 +8,7 @@
 
 #include "backup.h"
 #include "commands.h"
+#include "step_parts.h"
 #include "device_session.h"
 #include "exit_status.h"
 #include "file_io.h"
@@ -172,15 +173,10 @@ StepResult Station::RunStep(Run&& run) {
   const size_t errorsBefore = ui.errors.size();
   messages.Arm(waitMs);
   StepResult result;
-  try {
-    result.outcome = run();
-  } catch (const boot::FileError& e) {
-    result.fileError = true;
-    result.error = e.what();
-  } catch (const dl::LinkError& e) {
-    result.linkError = true;
-    result.error = e.what();
-  }
+  const boot::StepReport report = run();
+  result.outcome = report.outcome;
+  result.fileError = report.outcome == boot::Outcome::Refused;
+  result.linkError = report.outcome == boot::Outcome::Failed;
   result.waitExpired = messages.Expired();
   if (result.error.empty() && ui.errors.size() > errorsBefore)
     result.error = ui.errors[errorsBefore];
@@ -194,7 +190,11 @@ StepResult Station::RunStep(Run&& run) {
 }
 
 StepResult Station::Backup(std::string* writtenPath) {
-  return RunStep([this, writtenPath] { return boot::Backup(*env, writtenPath); });
+  return RunStep([this, writtenPath] {
+    boot::StepReport report = boot::Backup(*env);
+    if (writtenPath) *writtenPath = report.backupWritten;
+    return report;
+  });
 }
 
 StepResult Station::Upload(const std::string& romPath) {
@@ -207,13 +207,21 @@ StepResult Station::Restore(const std::string& brevPath, std::vector<boot::Writt
   ui.confirmations = {platform::kAnswerYes};
   ui.fileChoices = {brevPath};
   return RunStep([this, &written] {
-    return boot::Restore(*env, [&written](const boot::WrittenEntry& e) { written.push_back(e); });
+    boot::StepReport report = boot::Restore(*env);
+    written = report.entriesWritten;
+    return report;
   });
 }
 
 StepResult Station::Verify(const std::vector<boot::WrittenEntry>& written,
                            boot::VerifyReport& report) {
-  return RunStep([this, &written, &report] { return boot::VerifyRestore(*env, written, report); });
+  return RunStep([this, &written, &report] {
+    boot::StepReport restored;
+    restored.entriesWritten = written;
+    boot::VerifyRestore(*env, restored);
+    report = restored.verify.value_or(boot::VerifyReport{});
+    return restored;
+  });
 }
 
 std::vector<uint8_t> CustomerSettings(uint16_t fatVersion, uint32_t seed) {

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
                           clock,
                           messages,
                           priority,
+                          ui,
                           {(appDir + "/pic32boot").toStdString(), (work + "/user").toStdString(),
                            true}};
   bool done = false;

@@ -56,7 +56,7 @@ TEST_P(ConfirmAnswer, GivesTheCodeOfTheButton) {
     seen = Look(box);
     GetParam().answer(box);
   });
-  EXPECT_EQ(platform::ConfirmBox("Продолжить?"), GetParam().expected);
+  EXPECT_EQ(platform::ConfirmBox(ui, "Продолжить?"), GetParam().expected);
   EXPECT_EQ(seen.title, "Confirm");
   EXPECT_EQ(seen.text, "Продолжить?");
   EXPECT_EQ(seen.icon, QMessageBox::Question);
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BoxCase {
   const char* name;
-  void (*show)(const std::string&);
+  void (*show)(platform::UserInterface&, const std::string&);
   const char* title;
   QMessageBox::Icon icon;
 };
@@ -92,7 +92,7 @@ TEST_P(PlainBox, ShowsTitleIconTextAndOneOkButton) {
     returnedBeforeClose = false;
     box->buttons().front()->click();
   });
-  GetParam().show("Текст <b>сообщения</b>");
+  GetParam().show(ui, "Текст <b>сообщения</b>");
   EXPECT_FALSE(returnedBeforeClose);
   EXPECT_EQ(seen.title, GetParam().title);
   EXPECT_EQ(seen.icon, GetParam().icon);
@@ -114,7 +114,7 @@ TEST(MessageBoxText, IsShownAsPlainText) {
     format = box->textFormat();
     box->buttons().front()->click();
   });
-  platform::ErrorBox("<i>x</i>");
+  platform::ErrorBox(ui, "<i>x</i>");
   EXPECT_EQ(format, Qt::PlainText);
 }
 
@@ -137,7 +137,7 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
       parentSeen = box->parentWidget();
       box->buttons().front()->click();
     });
-    platform::ErrorBox("x");
+    platform::ErrorBox(ui, "x");
     EXPECT_NE(parentSeen, nullptr);
     EXPECT_NE(parentSeen, &mainWindow);
     EXPECT_TRUE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -146,7 +146,7 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
     parentSeen = box->parentWidget();
     box->buttons().front()->click();
   });
-  platform::InfoBox("y");  // the step is over: the box goes back to the main window's care
+  platform::InfoBox(ui, "y");  // the step is over: the box goes back to the main window's care
   EXPECT_NE(parentSeen, nullptr);
   EXPECT_FALSE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
 }

@@ -58,7 +58,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
-  app::AppContext context{serial, clock, messages, priority,
+  app::AppContext context{serial, clock, messages, priority, ui,
                           {program.toStdString(), dir.filePath("user").toStdString(), true}};
   std::string backup;
   {
