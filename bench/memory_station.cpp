@@ -8,7 +8,6 @@
 
 #include "backup.h"
 #include "commands.h"
-#include "step_parts.h"
 #include "device_session.h"
 #include "exit_status.h"
 #include "file_io.h"
@@ -16,6 +15,7 @@
 #include "link_error.h"
 #include "rom_image.h"
 #include "settings_layout.h"
+#include "step_parts.h"
 #include "upload.h"
 
 namespace bench {
@@ -160,7 +160,8 @@ int StepResult::ExitStatus() const {
 Station::Station(sim::DeviceOptions options, std::string folder) {
   device = std::make_unique<PowerCutDevice>(serial.Line(platform::DefaultPortPath(1)),
                                             std::move(options));
-  link = std::make_unique<CountingLink>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+  link = std::make_unique<CountingLink>(
+      dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
       boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, std::move(folder)});

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <string>
 
-#include "scripted_ui.h"
 #include "DL_RS232.h"
 #include "link_error.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "scripted_ui.h"
 
 namespace {
 

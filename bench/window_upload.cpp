@@ -56,13 +56,10 @@ int main(int argc, char** argv) {
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
-  app::AppContext context{serial,
-                          clock,
-                          messages,
-                          priority,
-                          ui,
-                          {(appDir + "/pic32boot").toStdString(), (work + "/user").toStdString(),
-                           true}};
+  app::AppContext context{
+      serial,   clock,
+      messages, priority,
+      ui,       {(appDir + "/pic32boot").toStdString(), (work + "/user").toStdString(), true}};
   bool done = false;
   {
     app::TMainForm form(context);

@@ -15,7 +15,8 @@
 struct LinkWorld {
   LinkWorld() {
     Line();  // present and free before the link probes the ports
-    link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+    link = std::make_unique<dl::TDL_RS>(
+        dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   }
 
   platform::MemoryLine& Line() { return serial.Line(platform::DefaultPortPath(1)); }

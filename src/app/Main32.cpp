@@ -23,10 +23,7 @@ namespace app {
 
 dl::TDL_RS* Link = nullptr;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TMainForm::TMainForm(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -36,7 +33,8 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent)
       runner_(context.ui, [this](bool) { UpdateActionButtons(); }),
       files_(context.ui) {
   CreateControls();
-  connect(cbAuto, &QCheckBox::toggled, this, [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
+  connect(cbAuto, &QCheckBox::toggled, this,
+          [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
   connect(bRS232, &QPushButton::clicked, this, [this] { bRS232Click(); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { bGetParamsClick(); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { bLoadProgClick(); });
@@ -178,14 +176,10 @@ void TMainForm::bSetParamsClick() {
 
 boot::StepEnv TMainForm::StepEnvironment() {
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,
-                       context_.ui,
-                       files_,
-                       context_.messages,
-                       context_.clock,
-                       context_.usb ? *context_.usb : noUsb,
-                       *this,
-                       backupDir_};
+  return boot::StepEnv{*Link,          context_.ui,
+                       files_,         context_.messages,
+                       context_.clock, context_.usb ? *context_.usb : noUsb,
+                       *this,          backupDir_};
 }
 
 // Step 1, the settings backup.

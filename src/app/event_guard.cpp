@@ -2,7 +2,6 @@
 
 #include <exception>
 
-
 namespace app {
 
 void RunGuarded(platform::UserInterface& ui, const std::function<void()>& handler) {

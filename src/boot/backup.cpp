@@ -60,9 +60,9 @@ StepReport Backup(StepEnv& env) {
     report.fileDigest = platform::DigestOf(file);
     report.backupBytes = file;
     const size_t slash = path->rfind('/');
-    ShowInformation(env, report,
-                    texts::kSettingsSaved +
-                        (slash == std::string::npos ? *path : path->substr(slash + 1)));
+    ShowInformation(
+        env, report,
+        texts::kSettingsSaved + (slash == std::string::npos ? *path : path->substr(slash + 1)));
     return Outcome::Done;
   });
 }

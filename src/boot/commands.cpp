@@ -37,16 +37,7 @@ Identification ReadIdentification(dl::TDL_RS& link) {
   return id;
 }
 
-std::optional<Identification> IdentificationInReply(const uint8_t* frame) {
-  // Length (0 for 256), address, header word, command, DeviceType, DeviceVersion, checksum.
-  constexpr int kIdentifyReplyBytes = 9;
-  if (frame[0] != 0 && frame[0] < kIdentifyReplyBytes) return std::nullopt;
-  if (frame[1] != BootloaderAddress || frame[4] != kIdentify) return std::nullopt;
-  return Identification{frame[5], static_cast<uint16_t>(frame[6] | frame[7] << 8)};
-}
-
-void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count,
-                      uint16_t replyMs) {
+void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count, uint16_t replyMs) {
   link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kReadSettingsPage);
   link.PutWord(page);
@@ -77,13 +68,11 @@ void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t
 
 }  // namespace
 
-void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length,
-                         uint16_t replyMs) {
+void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, uint16_t replyMs) {
   RegionCommand(link, kStoreSettingsRegion, address, length, replyMs);
 }
 
-void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length,
-                           uint16_t replyMs) {
+void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, uint16_t replyMs) {
   RegionCommand(link, kPrepareSettingsRegion, address, length, replyMs);
 }
 
@@ -109,7 +98,8 @@ void ProgramBlock(dl::TDL_RS& link, uint32_t address, uint16_t replyMs) {
   link.Transact();
   const uint8_t eraseFlags = link.GetByte();
   const uint8_t writeResult = link.GetByte();
-  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult)) throw ProgramBlockError(*failure);
+  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult))
+    throw ProgramBlockError(*failure);
 }
 
 }  // namespace boot

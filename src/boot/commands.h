@@ -37,13 +37,13 @@ enum Command : uint8_t {
 };
 
 // Reply times (the link's ReplyTimeout), milliseconds.
-inline constexpr uint16_t kIdentifyReplyMs = 100;      // also the page reads of backup and restore
-inline constexpr uint16_t kUploadReplyMs = 500;        // chunks and closing commands of an upload
+inline constexpr uint16_t kIdentifyReplyMs = 100;  // also the page reads of backup and restore
+inline constexpr uint16_t kUploadReplyMs = 500;    // chunks and closing commands of an upload
 inline constexpr uint16_t kProgramBlockReplyMs = 800;
-inline constexpr uint16_t kRestoreReplyMs = 2000;      // every request of a restored entry
+inline constexpr uint16_t kRestoreReplyMs = 2000;  // every request of a restored entry
 
-inline constexpr uint32_t kBlockBytes = 4096;          // one program-memory block
-inline constexpr uint32_t kPageBytes = 32;             // one settings page, one settings chunk
+inline constexpr uint32_t kBlockBytes = 4096;  // one program-memory block
+inline constexpr uint32_t kPageBytes = 32;     // one settings page, one settings chunk
 
 // Chunk size of LoadBlockChunk: 128 bytes for a DeviceVersion above 8000 hex, else 32.
 uint32_t ChunkSize(uint16_t deviceVersion);
@@ -67,9 +67,6 @@ class ProgramBlockError : public dl::LinkError {
 void Identify(dl::TDL_RS& link);  // kIdentifyReplyMs
 // DeviceType and DeviceVersion from the reply the link holds, read from its read position.
 Identification ReadIdentification(dl::TDL_RS& link);
-// The identification in `frame` when it is an Identify reply of the bootloader; nothing for any
-// other frame. For noting what the device said it is, from a frame received.
-std::optional<Identification> IdentificationInReply(const uint8_t* frame);
 // Reads settings page p and copies the first `count` (at most 32) reply bytes to `out`.
 void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count = kPageBytes,
                       uint16_t replyMs = kIdentifyReplyMs);

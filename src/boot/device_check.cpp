@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "IniFls.h"
 #include "boot_texts.h"
 #include "port_table.h"
 #include "step_parts.h"
@@ -36,30 +37,10 @@ std::string FriendlyName(const platform::UsbSerialPort& port, const dl::TDL_RS_B
 }
 
 int PortNumberText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == text.size()) NotAnInteger(text);
-  int value = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int digit;
-    if (std::isdigit(c)) {
-      digit = c - '0';
-    } else if (base == 16 && std::isxdigit(c)) {
-      digit = std::tolower(c) - 'a' + 10;
-    } else {
-      NotAnInteger(text);
-    }
-    value = value * base + digit;
-  }
-  return negative ? -value : value;
+  // The ini store's integer syntax: a text of one or two characters holds none of its longer
+  // forms ("0x..." or a number out of range).
+  if (const std::optional<int32_t> value = platform::ParseIniInteger(text)) return *value;
+  NotAnInteger(text);
 }
 
 bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb) {
@@ -69,8 +50,7 @@ bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLoo
   link.ProbePorts();
   bool found = false;
   for (const platform::UsbSerialPort& port : usb.List()) {
-    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId ||
-        port.productId != kDeviceProductId) {
+    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId || port.productId != kDeviceProductId) {
       continue;
     }
     const std::string name = FriendlyName(port, link);

@@ -23,12 +23,12 @@ namespace boot {
 
 // State the steps leave behind for the main window, kept after a step ends.
 struct StepState {
-  bool AutoSearch = false;                // run the automatic USB search before each step
-  std::array<uint8_t, 64> FatHeader{};    // first 64 bytes of the last settings table read
-  uint16_t SettingsVersion = 0;           // version word of the last settings file or backup
-  uint16_t DeviceVersion = 0;             // DeviceVersion of the device in the last restore
-  uint16_t SettingsFatVersion = 0;        // FatVersion of the last restored file
-  uint16_t DeviceFatVersion = 0;          // FatVersion of the device in the last restore
+  bool AutoSearch = false;              // run the automatic USB search before each step
+  std::array<uint8_t, 64> FatHeader{};  // first 64 bytes of the last settings table read
+  uint16_t SettingsVersion = 0;         // version word of the last settings file or backup
+  uint16_t DeviceVersion = 0;           // DeviceVersion of the device in the last restore
+  uint16_t SettingsFatVersion = 0;      // FatVersion of the last restored file
+  uint16_t DeviceFatVersion = 0;        // FatVersion of the device in the last restore
 };
 
 struct StepEnv {
@@ -48,7 +48,7 @@ struct StepEnv {
   // Sees the device as soon as it has answered, before anything is read, chosen or written, and
   // may refuse it (having said why): the step then ends Refused. For a service visit that must stay
   // with one device.
-  std::function<bool(const StepReport&)> acceptDevice;
+  std::function<bool(const StepReport&)> acceptDevice = {};
 };
 
 // A file that cannot be read or written, with the text the user is shown. Not a link failure.

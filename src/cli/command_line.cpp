@@ -8,10 +8,10 @@
 #include <QJsonArray>
 #include <sstream>
 
+#include "IniFls.h"
 #include "command.h"
 #include "device_finder.h"
 #include "exit_status.h"
-#include "IniFls.h"
 #include "gang.h"
 #include "pic32boot_version.h"
 #include "port_run.h"
@@ -97,8 +97,8 @@ std::string MissingCommandText(const CLI::App& app, const CLI::ParseError& error
   return "unknown command " + first + " (commands: " + names + ")";
 }
 
-TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& options,
-                            bool assumeYes, const InterruptHandler& interrupt) {
+TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& options, bool assumeYes,
+                            const InterruptHandler& interrupt) {
   TerminalUiSetup setup;
   setup.messages = env.err;
   setup.messagesOnTerminal = ::isatty(::fileno(env.err)) != 0;
@@ -242,8 +242,9 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
           }
         }
         if (chosen->Confirms() && !chosen->AssumeYes()) {
-          throw UsageError(chosenName + " on several ports needs --yes: its question is not asked "
-                                        "once per port");
+          throw UsageError(chosenName +
+                           " on several ports needs --yes: its question is not asked "
+                           "once per port");
         }
       } else if (ports.front().automatic) {
         followed = DeviceFinder(usb).FindSingle();

@@ -6,8 +6,8 @@
 
 #include "cli_texts.h"
 #include "device_step.h"
-#include "terminal_safe.h"
 #include "step_parts.h"
+#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -26,8 +26,7 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
     : context_(context),
       portNumber_(port.number),
       reopenInWait_(reopenInWait),
-      clock_(steady_, context.interrupt.WakeFd(),
-             [&ui = context.ui] { return ui.InWaitPhase(); }),
+      clock_(steady_, context.interrupt.WakeFd(), [&ui = context.ui] { return ui.InWaitPhase(); }),
       ports_(OnlyPort(port)) {
   if (context.followed) {
     finder_.emplace(context.usb);
@@ -53,8 +52,8 @@ DeviceSession::~DeviceSession() {
 }
 
 boot::StepEnv DeviceSession::Env(platform::FileSource& files, const std::string& backupDir) {
-  return boot::StepEnv{*link_, context_.ui, files, messages_, clock_, context_.usb, state_,
-                       backupDir};
+  return boot::StepEnv{*link_, context_.ui,  files,  messages_,
+                       clock_, context_.usb, state_, backupDir};
 }
 
 bool DeviceSession::WaitPass() {

@@ -134,9 +134,9 @@ StepRun RunDeviceStep(CommandContext& context, DeviceStep step) {
       AnnounceHeldPort(ui, port.path);
     }
     platform::GivenFileSource files =
-        step.file ? platform::GivenFileSource(std::move(step.file->path),
-                                              std::move(step.file->bytes))
-                  : platform::GivenFileSource();
+        step.file
+            ? platform::GivenFileSource(std::move(step.file->path), std::move(step.file->bytes))
+            : platform::GivenFileSource();
     boot::StepEnv env = session.Env(files, step.backupDir);
     env.acceptDevice = step.acceptDevice;
     report = step.run(env);

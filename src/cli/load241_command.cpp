@@ -31,8 +31,7 @@ class Load241Command : public Command {
         "115200 baud: wait until the device is switched on, send the image in blocks of 1536 "
         "bytes (the device's six identification bytes in place of its first six; block 2 is "
         "never sent).");
-    sub->add_option("FILE", file_,
-                    "program image; a remainder shorter than a block is not sent")
+    sub->add_option("FILE", file_, "program image; a remainder shorter than a block is not sent")
         ->required()
         ->type_name("");
     sub->add_option("--type", type_,

@@ -43,8 +43,8 @@ std::string TraceStem(const std::optional<PortArgument>& port) {
 void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
   const std::string folder =
       setup.options.traceDir.empty() ? SettingsFolder(setup.place) : setup.options.traceDir;
-  const std::string header = "# pic32boot-cli " + setup.commandName + " " +
-                             PortText(setup.port) + ": exit status " + std::to_string(status) +
+  const std::string header = "# pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
+                             ": exit status " + std::to_string(status) +
                              "\n# ms since the start, attempt, H>D sent / echo / D>H received / "
                              "--- failed exchange\n";
   const std::string text = header + context.trace.Text();
@@ -88,17 +88,24 @@ RunResult RunOnce(const RunSetup& setup) {
   const auto start = std::chrono::steady_clock::now();
   TerminalUi ui(setup.ui);
   FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
-  CommandContext context{ui,         *setup.interrupt, setup.place, setup.port,
-                         setup.followed, *setup.usb,    setup.options, trace,
-                         setup.results,  {},            {},
+  CommandContext context{ui,
+                         *setup.interrupt,
+                         setup.place,
+                         setup.port,
+                         setup.followed,
+                         *setup.usb,
+                         setup.options,
+                         trace,
+                         setup.results,
+                         {},
+                         {},
                          {}};
   context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
-  QJsonObject startFields{
-      {"command", QString::fromStdString(setup.commandName)},
-      {"pid", static_cast<qint64>(::getpid())},
-      {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
-      {"arguments", setup.arguments}};
+  QJsonObject startFields{{"command", QString::fromStdString(setup.commandName)},
+                          {"pid", static_cast<qint64>(::getpid())},
+                          {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
+                          {"arguments", setup.arguments}};
   if (setup.port) startFields.insert("portArgument", QString::fromStdString(PortText(setup.port)));
   json.Emit(Event("start", startFields));
 
@@ -116,8 +123,7 @@ RunResult RunOnce(const RunSetup& setup) {
 
   RunResult result;
   result.status = status;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.summary = error.empty() ? context.summary : error;
   QJsonObject fields = context.result;
   fields.insert("status", status);

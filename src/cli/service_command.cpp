@@ -10,20 +10,20 @@
 #include <QFileInfo>
 
 #include "backup.h"
-#include "restore.h"
-#include "restore_verify.h"
-#include "upload.h"
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "report_format.h"
+#include "restore.h"
+#include "restore_verify.h"
 #include "rom_image.h"
 #include "service_record.h"
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
 #include "terminal_safe.h"
+#include "upload.h"
 
 namespace cli {
 namespace {

@@ -1,8 +1,9 @@
 // The settings backup against the simulated device.
 
+#include "backup.h"
+
 #include <filesystem>
 
-#include "backup.h"
 #include "boot_fixture.h"
 #include "file_io.h"
 #include "link_error.h"
@@ -85,9 +86,9 @@ TEST_F(BackupTest, BackupInTheSameMinuteNeverReplacesTheFirst) {
   EXPECT_EQ(platform::ReadUserFile(first, 1 << 20).bytes, firstBytes);
   EXPECT_NE(platform::ReadUserFile(second, 1 << 20).bytes, firstBytes);
   EXPECT_EQ(ui.shown.back(), "info: Настройки сохранены в файл 2021_03_05_09_07_3.brev");
-  EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"2021_03_05_09_07.brev",
-                                                       "2021_03_05_09_07_2.brev",
-                                                       "2021_03_05_09_07_3.brev"}));
+  EXPECT_EQ(FilesInFolder(),
+            (std::vector<std::string>{"2021_03_05_09_07.brev", "2021_03_05_09_07_2.brev",
+                                      "2021_03_05_09_07_3.brev"}));
 }
 
 TEST_F(BackupTest, FailedPageLeavesNoFileAndEndsFailedWithTheLinksMessage) {

@@ -188,8 +188,7 @@ TEST_F(RestoreVerifyTest, AnyDeviceTableIsCheckedAgainstTheBytesSentReadingEachP
     ui.shown.clear();
     if (c.changedAddress >= 0) device->device.SettingsMemory()[c.changedAddress] ^= 0xFF;
 
-    EXPECT_EQ(Verify(),
-              c.changedAddress >= 0 ? boot::Outcome::Failed : boot::Outcome::Done);
+    EXPECT_EQ(Verify(), c.changedAddress >= 0 ? boot::Outcome::Failed : boot::Outcome::Done);
 
     EXPECT_EQ(ui.shown, std::vector<std::string>{c.shown});
     EXPECT_EQ(PagesRead(), c.pages);

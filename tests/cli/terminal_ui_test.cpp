@@ -1,8 +1,6 @@
 // The terminal user interface: what a step's progress window and boxes print, byte for byte, on a
 // terminal and elsewhere; answers to a confirmation; Cancel as the interrupt.
 
-#include "file_source.h"
-#include "scripted_ui.h"
 #include "terminal_ui.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +10,8 @@
 #include <sstream>
 
 #include "captured.h"
+#include "file_source.h"
+#include "scripted_ui.h"
 #include "terminal_question.h"
 
 namespace {
@@ -161,10 +161,10 @@ TEST(TerminalUi, JsonGivesOneObjectPerLineForEveryTextGaugeAndAnswer) {
       summary.push_back(event + " " + o.value("text").toString().toStdString());
     }
   }
-  EXPECT_EQ(summary, (std::vector<std::string>{
-                         "step Переподключите питание МК", "step Загрузка прошивки...",
-                         "progress 0", "progress 12", "progress 100", "question yes",
-                         "error Сбой."}));
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{"step Переподключите питание МК", "step Загрузка прошивки...",
+                                      "progress 0", "progress 12", "progress 100", "question yes",
+                                      "error Сбой."}));
 }
 
 TEST(TerminalUi, WaitPassIsAskedOnlyWhileTheWindowWaitsForTheDevice) {
@@ -235,8 +235,7 @@ TEST(TerminalUi, HasNoFileDialog) {
 // over once, with their digest; the path is not opened again.
 TEST(GivenFileSource, HandsOverTheBytesReadBeforeOnceWithoutOpeningThePath) {
   platform::GivenFileSource files("/nonexistent/a.rom", {1, 2, 3});
-  const std::optional<platform::ChosenFile> chosen =
-      files.Choose(platform::FileKind::Firmware, 10);
+  const std::optional<platform::ChosenFile> chosen = files.Choose(platform::FileKind::Firmware, 10);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->path, "/nonexistent/a.rom");
   EXPECT_TRUE(chosen->refusal.empty());

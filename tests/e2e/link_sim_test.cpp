@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "scripted_ui.h"
 #include "../support/hex.h"
 #include "DL_RS232.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "scripted_ui.h"
 #include "sim_process.h"
 
 namespace {
