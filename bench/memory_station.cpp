@@ -15,6 +15,7 @@
 #include "link_error.h"
 #include "rom_image.h"
 #include "settings_layout.h"
+#include "step_parts.h"
 #include "upload.h"
 
 namespace bench {
@@ -159,10 +160,11 @@ int StepResult::ExitStatus() const {
 Station::Station(sim::DeviceOptions options, std::string folder) {
   device = std::make_unique<PowerCutDevice>(serial.Line(platform::DefaultPortPath(1)),
                                             std::move(options));
-  link = std::make_unique<CountingLink>(dl::LinkPlatform{serial, clock, messages, priority, ports});
-  cli::ConfigureServiceLine(*link);
+  link = std::make_unique<CountingLink>(
+      dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+  boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
-      boot::StepEnv{*link, messages, clock, noUsb, state, std::move(folder)});
+      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, std::move(folder)});
   // A fixed moment names the backups, so that runs are the same from one day to the next.
   env->now = [] { return boot::LocalDateTime{2026, 1, 2, 3, 4}; };
 }
@@ -172,15 +174,10 @@ StepResult Station::RunStep(Run&& run) {
   const size_t errorsBefore = ui.errors.size();
   messages.Arm(waitMs);
   StepResult result;
-  try {
-    result.outcome = run();
-  } catch (const boot::FileError& e) {
-    result.fileError = true;
-    result.error = e.what();
-  } catch (const dl::LinkError& e) {
-    result.linkError = true;
-    result.error = e.what();
-  }
+  const boot::StepReport report = run();
+  result.outcome = report.outcome;
+  result.fileError = report.outcome == boot::Outcome::Refused;
+  result.linkError = report.outcome == boot::Outcome::Failed;
   result.waitExpired = messages.Expired();
   if (result.error.empty() && ui.errors.size() > errorsBefore)
     result.error = ui.errors[errorsBefore];
@@ -194,7 +191,11 @@ StepResult Station::RunStep(Run&& run) {
 }
 
 StepResult Station::Backup(std::string* writtenPath) {
-  return RunStep([this, writtenPath] { return boot::Backup(*env, writtenPath); });
+  return RunStep([this, writtenPath] {
+    boot::StepReport report = boot::Backup(*env);
+    if (writtenPath) *writtenPath = report.backupWritten;
+    return report;
+  });
 }
 
 StepResult Station::Upload(const std::string& romPath) {
@@ -207,13 +208,21 @@ StepResult Station::Restore(const std::string& brevPath, std::vector<boot::Writt
   ui.confirmations = {platform::kAnswerYes};
   ui.fileChoices = {brevPath};
   return RunStep([this, &written] {
-    return boot::Restore(*env, [&written](const boot::WrittenEntry& e) { written.push_back(e); });
+    boot::StepReport report = boot::Restore(*env);
+    written = report.entriesWritten;
+    return report;
   });
 }
 
 StepResult Station::Verify(const std::vector<boot::WrittenEntry>& written,
                            boot::VerifyReport& report) {
-  return RunStep([this, &written, &report] { return boot::VerifyRestore(*env, written, report); });
+  return RunStep([this, &written, &report] {
+    boot::StepReport restored;
+    restored.entriesWritten = written;
+    boot::VerifyRestore(*env, restored);
+    report = restored.verify.value_or(boot::VerifyReport{});
+    return restored;
+  });
 }
 
 std::vector<uint8_t> CustomerSettings(uint16_t fatVersion, uint32_t seed) {

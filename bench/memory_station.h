@@ -120,8 +120,8 @@ class WaitLimit : public platform::MessageLoop {
 // How a step ended, as pic32boot-cli would end: the exit status it gives, and what it showed.
 struct StepResult {
   boot::Outcome outcome = boot::Outcome::Failed;
-  bool linkError = false;  // a dl::LinkError left the step (the CLI shows it, status 1)
-  bool fileError = false;  // a boot::FileError left the step (status 3)
+  bool linkError = false;  // the step failed (a link error; status 1)
+  bool fileError = false;  // the step refused its file (status 3)
   bool waitExpired = false;
   std::string error;  // the first error shown or thrown, empty when none
   bool portOpenAfter = false;
@@ -152,7 +152,7 @@ class Station {
   platform::VirtualClock clock{5000};
   platform::MemorySerialHandle serial{clock};
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
+  platform::DialogFileSource files{ui};
   WaitLimit messages{ui, clock};
   platform::CountingPriority priority;
   platform::PortTable ports;

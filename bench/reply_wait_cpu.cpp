@@ -21,6 +21,7 @@
 #include "link_error.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "scripted_ui.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ int main(int argc, char** argv) {
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
+  platform::ScriptedUi ui;  // nobody to ask: every question is answered No
   platform::PortTable ports;
   ports.Bind(1, slave);
-  dl::TDL_RS link(dl::LinkPlatform{serial, clock, messages, priority, ports});
+  dl::TDL_RS link(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   link.OpenPort(1);
   if (!link.PortOpen) {
     std::fprintf(stderr, "cannot open %s\n", slave.c_str());

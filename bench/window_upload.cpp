@@ -52,17 +52,14 @@ int main(int argc, char** argv) {
   }
 
   platform::ScriptedUi ui;
-  const platform::UiScope uiScope(ui);
   platform::QtSerialHandle serial;
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
-  app::AppContext context{serial,
-                          clock,
-                          messages,
-                          priority,
-                          {(appDir + "/pic32boot").toStdString(), (work + "/user").toStdString(),
-                           true}};
+  app::AppContext context{
+      serial,   clock,
+      messages, priority,
+      ui,       {(appDir + "/pic32boot").toStdString(), (work + "/user").toStdString(), true}};
   bool done = false;
   {
     app::TMainForm form(context);

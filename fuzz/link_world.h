@@ -10,23 +10,20 @@
 #include "port_table.h"
 #include "priority.h"
 #include "scripted_ui.h"
+#include "step_parts.h"
 
 struct LinkWorld {
   LinkWorld() {
     Line();  // present and free before the link probes the ports
-    link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports});
+    link = std::make_unique<dl::TDL_RS>(
+        dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   }
 
   platform::MemoryLine& Line() { return serial.Line(platform::DefaultPortPath(1)); }
 
   // The link as the main window leaves it between steps: RS485 with echo, 19200 baud, 100 ms
   // reply time, port closed.
-  void SetUpForSteps() {
-    link->SetBaudRate(19200);
-    link->SetActive(false);
-    link->SetLineMode(2);
-    link->ReplyTimeout = 100;
-  }
+  void SetUpForSteps() { boot::SetUpStepLine(*link); }
 
   platform::VirtualClock clock{1000};
   platform::MemorySerialHandle serial{clock};
@@ -34,6 +31,5 @@ struct LinkWorld {
   platform::CountingPriority priority;
   platform::PortTable ports;
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
   std::unique_ptr<dl::TDL_RS> link;
 };

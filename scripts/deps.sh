@@ -26,10 +26,10 @@ ensure_packages() {
 # What building and testing need on a fresh Debian machine.
 # dpkg-dev and file: the test that builds the Debian package (dpkg-shlibdeps, CPack's type check).
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-                libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev dpkg-dev file)
+                libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev libmd-dev dpkg-dev file)
 
 # What packaging/build-deb needs: the programs' build, CPack's helpers (dpkg-shlibdeps, file).
-PACKAGE_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libcli11-dev
+PACKAGE_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libcli11-dev libmd-dev
                         dpkg-dev file)
 
 # What fuzz/run needs besides: clang and its libFuzzer and sanitizer runtimes.

@@ -13,6 +13,7 @@
 #include "form_placement.h"
 #include "program_dir.h"
 #include "restore.h"
+#include "step_parts.h"
 #include "step_record.h"
 #include "upload.h"
 #include "user_interface.h"
@@ -22,23 +23,18 @@ namespace app {
 
 dl::TDL_RS* Link = nullptr;
 
-namespace {
-
-constexpr uint32_t kStartBaudRate = 19200;
-constexpr uint8_t kLineModeRs232 = 0;
-constexpr uint8_t kLineModeRs485Echo = 2;
-constexpr uint16_t kReplyTimeoutMs = 100;
-
-}  // namespace
+namespace {}  // namespace
 
 TMainForm::TMainForm(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       context_(context),
-      runner_([this](bool) { UpdateActionButtons(); }) {
+      runner_(context.ui, [this](bool) { UpdateActionButtons(); }),
+      files_(context.ui) {
   CreateControls();
-  connect(cbAuto, &QCheckBox::toggled, this, [this] { RunGuarded([this] { cbAutoClick(); }); });
+  connect(cbAuto, &QCheckBox::toggled, this,
+          [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
   connect(bRS232, &QPushButton::clicked, this, [this] { bRS232Click(); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { bGetParamsClick(); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { bLoadProgClick(); });
@@ -74,7 +70,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   inFormShow_ = true;
-  RunGuarded([this] { FormShow(); });
+  RunGuarded(context_.ui, [this] { FormShow(); });
   inFormShow_ = false;
   // The designed position is the centre of the screen; it replaces the Left and Top just read.
   CentreOnScreen(*this);
@@ -101,7 +97,7 @@ std::optional<platform::TMIniFile> TMainForm::OpenIniReporting() {
     backupDir_ = iniPath.substr(0, iniPath.find_last_of('/'));
     return platform::TMIniFile(iniPath);
   } catch (const platform::IoError& e) {
-    platform::ErrorBox(e.what());
+    platform::ErrorBox(context_.ui, e.what());
     return std::nullopt;
   }
 }
@@ -111,18 +107,20 @@ void TMainForm::FormShow() {
   // The ini store is opened (and the file created) before the link is made: its "Ports" section
   // tells which device each port number stands for, and making the link probes the ports.
   if (const std::optional<std::string> note = ForeignFolderNote(context_.place)) {
-    platform::InfoBox(*note);
+    platform::InfoBox(context_.ui, *note);
   }
   std::optional<platform::TMIniFile> ini = OpenIniReporting();
   if (ini) {
     // A binding that is not taken leaves its port unused; the user is told which line it was.
-    for (const std::string& warning : context_.ports.LoadBindings(*ini))
-      platform::ErrorBox(warning);
+    for (const std::string& warning : context_.ports.LoadBindings(*ini)) {
+      platform::ErrorBox(context_.ui, warning);
+    }
   }
-  context_.link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{
-      context_.serial, context_.clock, context_.messages, context_.priority, context_.ports});
+  context_.link = std::make_unique<dl::TDL_RS>(
+      dl::LinkPlatform{context_.serial, context_.clock, context_.messages, context_.priority,
+                       context_.ports, context_.ui});
   Link = context_.link.get();
-  Link->SetLineMode(kLineModeRs232);
+  Link->SetLineMode(dl::kLineModeRs232);
   AutoSearch = true;
   if (ini) {
     Link->ReadConfig(*ini);
@@ -136,19 +134,16 @@ void TMainForm::FormShow() {
   // hidden per-user folder, which nobody finds by browsing.
   OpenDialog2->setDirectory(backupDir_.empty() ? QDir::currentPath()
                                                : QString::fromStdString(backupDir_));
-  Link->SetBaudRate(kStartBaudRate);
-  Link->SetActive(false);
-  Link->SetLineMode(kLineModeRs485Echo);
+  boot::SetUpStepLine(*Link);
   cbAuto->hide();
   AutoSearch = false;
   bRS232->setText(QString::fromUtf8(texts::kChoosePort));
-  Link->ReplyTimeout = kReplyTimeoutMs;
   cbAuto->setChecked(AutoSearch);
   UpdateActionButtons();
 }
 
 void TMainForm::FormClose() {
-  RunGuarded([this] {
+  RunGuarded(context_.ui, [this] {
     platform::TMIniFile ini(GoToProgramDir(context_.place));
     if (Link) Link->WriteConfig(ini);
     ini.WriteBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
@@ -189,7 +184,8 @@ void TMainForm::bSetParamsClick() {
 
 boot::StepEnv TMainForm::StepEnvironment() {
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,          context_.messages,
+  return boot::StepEnv{*Link,          context_.ui,
+                       files_,         context_.messages,
                        context_.clock, context_.usb ? *context_.usb : noUsb,
                        *this,          backupDir_};
 }
@@ -198,26 +194,21 @@ boot::StepEnv TMainForm::StepEnvironment() {
 void TMainForm::GetParamsStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "backup", [&env](StepNotes& notes) {
-    return boot::Backup(env, &notes.backupWritten, [&notes](const boot::Identification& device) {
-      notes.device = device;
-      return true;
-    });
-  });
+  RunRecordedStep(context_, "backup", [&env] { return boot::Backup(env); });
 }
 
 // Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "upload", [&env](StepNotes&) { return boot::Upload(env); });
+  RunRecordedStep(context_, "upload", [&env] { return boot::Upload(env); });
 }
 
 // Step 3, the settings restore.
 void TMainForm::SetParamsStep() {
   if (!Link) return;
   boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "restore", [&env](StepNotes&) { return boot::Restore(env); });
+  RunRecordedStep(context_, "restore", [&env] { return boot::Restore(env); });
 }
 
 }  // namespace app

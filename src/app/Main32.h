@@ -12,6 +12,7 @@
 
 #include "IniFls.h"
 #include "app_context.h"
+#include "file_source.h"
 #include "step_env.h"
 #include "step_runner.h"
 
@@ -99,6 +100,8 @@ class TMainForm : public QWidget, public boot::StepState {
 
   AppContext& context_;
   StepRunner runner_;
+  // The steps' files: chosen in the window's file dialogs, read once.
+  platform::DialogFileSource files_;
   bool shown_ = false;
   bool inFormShow_ = false;
   bool closed_ = false;

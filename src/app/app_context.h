@@ -13,6 +13,7 @@
 #include "priority.h"
 #include "serial_handle.h"
 #include "usb_serial.h"
+#include "user_interface.h"
 
 namespace app {
 
@@ -36,6 +37,8 @@ struct AppContext {
   platform::Clock& clock;
   platform::MessageLoop& messages;
   platform::Priority& priority;
+  // Whom the window, its link and its steps tell and ask.
+  platform::UserInterface& ui;
   ProgramPlace place;
   // Port numbers to device paths; the main window adds the ini file's bindings before it makes
   // the link, since making the link probes the ports.

@@ -5,9 +5,11 @@
 
 #include <functional>
 
+#include "user_interface.h"
+
 namespace app {
 
-// Runs `handler`; a std::exception that leaves it is shown with platform::ErrorBox.
-void RunGuarded(const std::function<void()>& handler);
+// Runs `handler`; a std::exception that leaves it is shown with platform::ErrorBox on `ui`.
+void RunGuarded(platform::UserInterface& ui, const std::function<void()>& handler);
 
 }  // namespace app

@@ -46,7 +46,6 @@ int main(int argc, char* argv[]) {
   heldMessages.reset();
 
   app::QtUserInterface ui;
-  const platform::UiScope uiScope(ui);
   platform::QtSerialHandle serial;
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
@@ -57,6 +56,7 @@ int main(int argc, char* argv[]) {
       clock,
       messages,
       priority,
+      ui,
       {programFile,
        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()}};
 

@@ -8,17 +8,19 @@
 
 namespace app {
 
-QtMenuItem::QtMenuItem(QMenu* menu) : QObject(menu), action_(menu->menuAction()), menu_(menu) {}
+QtMenuItem::QtMenuItem(QMenu* menu, platform::UserInterface& ui)
+    : QObject(menu), ui_(ui), action_(menu->menuAction()), menu_(menu) {}
 
 QtMenuItem::QtMenuItem(QtMenuItem& parent, QAction* action, int helpContext,
                        std::function<void()> onClick)
     : QObject(&parent),
+      ui_(parent.ui_),
       parentMenu_(parent.Menu()),
       action_(action),
       helpContext_(helpContext),
       onClick_(std::move(onClick)) {
   connect(action, &QAction::triggered, this, [this] {
-    if (onClick_) RunGuarded(onClick_);
+    if (onClick_) RunGuarded(ui_, onClick_);
   });
 }
 
@@ -49,7 +51,7 @@ QMenu* QtMenuItem::EnsureMenu() {
   action_ = submenu->menuAction();
   // A parent entry's own handler runs when its submenu opens.
   connect(submenu, &QMenu::aboutToShow, this, [this] {
-    if (onClick_) RunGuarded(onClick_);
+    if (onClick_) RunGuarded(ui_, onClick_);
   });
   return submenu;
 }

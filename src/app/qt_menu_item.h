@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "menu.h"
+#include "user_interface.h"
 
 class QAction;
 class QMenu;
@@ -17,8 +18,9 @@ namespace app {
 
 class QtMenuItem : public QObject, public platform::MenuItem {
  public:
-  // A root entry for `menu`; it belongs to `menu` and goes with it.
-  explicit QtMenuItem(QMenu* menu);
+  // A root entry for `menu`; it belongs to `menu` and goes with it. Errors of the entries'
+  // handlers are shown on `ui`.
+  QtMenuItem(QMenu* menu, platform::UserInterface& ui);
 
   // `shortcut` is a key sequence text such as "Ctrl+P"; "(None)" or empty names none. A click
   // runs `onClick`; an error that leaves it is shown in an error box.
@@ -37,6 +39,7 @@ class QtMenuItem : public QObject, public platform::MenuItem {
   // The menu for entries beneath this one, made on first use from the entry's action.
   QMenu* EnsureMenu();
 
+  platform::UserInterface& ui_;
   QPointer<QMenu> parentMenu_;
   QPointer<QAction> action_;
   QPointer<QMenu> menu_;

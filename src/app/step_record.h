@@ -6,28 +6,17 @@
 // runs as it would without it.
 
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "app_context.h"
-#include "commands.h"
-#include "service_record.h"
 #include "step_env.h"
 
 namespace app {
 
-// What a step tells its record line as it runs.
-struct StepNotes {
-  std::string chosenFile;                        // the file chosen in the step's dialog
-  std::optional<platform::Digest> chosenDigest;  // size and SHA-256 of the bytes read from it
-  std::string backupWritten;                     // the backup the step wrote
-  std::optional<boot::Identification> device;
-};
-
-// Runs `step` with the file chosen in its dialog noted (and the device's identification, which
-// is then still in the link's receive buffer), then appends the record line. An error that
-// leaves `step` is recorded and goes on. `command` is "backup", "upload" or "restore".
-void RunRecordedStep(AppContext& context, const char* command,
-                     const std::function<boot::Outcome(StepNotes&)>& step);
+// Runs `step`, then appends the record line made from its report: the port, its USB serial
+// number, the device as it answered, the file given or written and how the step ended. A step
+// that did not start (the device check failed, the user said No) leaves no line. `command` is
+// "backup", "upload" or "restore". Returns the step's report.
+boot::StepReport RunRecordedStep(AppContext& context, const char* command,
+                                 const std::function<boot::StepReport()>& step);
 
 }  // namespace app

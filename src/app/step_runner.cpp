@@ -6,8 +6,8 @@
 
 namespace app {
 
-StepRunner::StepRunner(std::function<void(bool busy)> onBusyChanged)
-    : onBusyChanged_(std::move(onBusyChanged)) {}
+StepRunner::StepRunner(platform::UserInterface& ui, std::function<void(bool busy)> onBusyChanged)
+    : ui_(ui), onBusyChanged_(std::move(onBusyChanged)) {}
 
 bool StepRunner::Run(const std::function<void()>& body) {
   if (busy_) return false;
@@ -28,7 +28,7 @@ bool StepRunner::Run(const std::function<void()>& body) {
    private:
     StepRunner& runner_;
   } scope(*this);
-  RunGuarded(body);
+  RunGuarded(ui_, body);
   return true;
 }
 

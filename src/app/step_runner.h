@@ -6,13 +6,15 @@
 
 #include <functional>
 
+#include "user_interface.h"
+
 namespace app {
 
 class StepRunner {
  public:
   // `onBusyChanged` is called with true before a step body starts and with false after it has
-  // ended, on every way out.
-  explicit StepRunner(std::function<void(bool busy)> onBusyChanged);
+  // ended, on every way out. Errors of a body are shown on `ui`.
+  StepRunner(platform::UserInterface& ui, std::function<void(bool busy)> onBusyChanged);
 
   // Runs `body` unless a step is running already; then it does nothing and returns false. An
   // exception that leaves `body` is shown in an error box; Run itself does not throw.
@@ -20,6 +22,7 @@ class StepRunner {
   bool Busy() const { return busy_; }
 
  private:
+  platform::UserInterface& ui_;
   std::function<void(bool)> onBusyChanged_;
   bool busy_ = false;
 };

@@ -21,50 +21,57 @@ std::optional<std::string> BackupFolderRefusal(const std::string& folder) {
   return texts::kCannotSaveSettings + *reason + ".";
 }
 
-Outcome Backup(StepEnv& env, std::string* writtenPath,
-               const std::function<bool(const Identification&)>& accept) {
-  if (const std::optional<std::string> refusal = BackupFolderRefusal(env.backupDir)) {
-    platform::ErrorBox(*refusal);
-    return Outcome::Refused;
-  }
-  dl::TDL_RS& link = env.link;
-  if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
-  const PortSession port(link);
-  std::vector<uint8_t> pages;
-  const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
+StepReport Backup(StepEnv& env) {
+  return RunReported(env, [&env](StepReport& report) {
+    if (const std::optional<std::string> refusal = BackupFolderRefusal(env.backupDir)) {
+      ShowError(env, report, *refusal);
+      return Outcome::Refused;
+    }
+    dl::TDL_RS& link = env.link;
+    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    const PortSession port(link);
+    std::vector<uint8_t> pages;
+    const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 
-  if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-  const Identification device = ReadIdentification(link);
-  env.state.SettingsVersion = device.DeviceVersion;
-  if (accept && !accept(device)) return Outcome::Refused;
+    report.stage = Stage::Wait;
+    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
+    if (!NoteDevice(env, report)) return Outcome::Refused;
+    env.state.SettingsVersion = report.device->DeviceVersion;
 
-  StartGaugePhase(*progress, texts::kReadingSettings, env);
-  if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
-  pages.reserve(kSettingsImageBytes);
-  // ReplyTimeout stays at the 100 ms of the wait.
-  for (uint16_t p = kFirstImagePage; p <= kLastImagePage; ++p) {
-    uint8_t page[kPageBytes];
-    ReadSettingsPage(link, p, page);
-    pages.insert(pages.end(), page, page + kPageBytes);
-    progress->SetProgress(RoundHalfEven(p * 100u, kLastImagePage));
-  }
+    report.stage = Stage::Read;
+    StartGaugePhase(*progress, texts::kReadingSettings, env);
+    if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
+    pages.reserve(kSettingsImageBytes);
+    for (uint16_t p = kFirstImagePage; p <= kLastImagePage; ++p) {
+      uint8_t page[kPageBytes];
+      ReadSettingsPage(link, p, page);
+      pages.insert(pages.end(), page, page + kPageBytes);
+      progress->SetProgress(RoundHalfEven(p * 100u, kLastImagePage));
+    }
 
-  // Named after the moment the last page was read; a name already taken gets "_2", "_3", ...,
-  // so an earlier backup is never replaced.
-  const std::string stem = SettingsFileStem(env.now());
-  const std::optional<std::string> path = platform::WriteNewFileWhole(
-      env.backupDir, stem, kSettingsExtension, BuildSettingsFile(env.state.SettingsVersion, pages));
-  if (!path) {
-    const int error = errno;
-    throw FileError(std::string(texts::kCannotWriteFile) + stem + kSettingsExtension +
-                    texts::kIntoFolder + platform::AbsolutePath(env.backupDir) + " (" +
-                    platform::ErrorText(error) + ").");
-  }
-  if (writtenPath) *writtenPath = *path;
-  const size_t slash = path->rfind('/');
-  platform::InfoBox(texts::kSettingsSaved +
-                    (slash == std::string::npos ? *path : path->substr(slash + 1)));
-  return Outcome::Done;
+    // Named after the moment the last page was read; a name already taken gets "_2", "_3", ...,
+    // so an earlier backup is never replaced.
+    report.stage = Stage::Save;
+    const std::string stem = SettingsFileStem(env.now());
+    const std::vector<uint8_t> file = BuildSettingsFile(env.state.SettingsVersion, pages);
+    const std::optional<std::string> path =
+        platform::WriteNewFileWhole(env.backupDir, stem, kSettingsExtension, file);
+    if (!path) {
+      const int error = errno;
+      throw FileError(std::string(texts::kCannotWriteFile) + stem + kSettingsExtension +
+                      texts::kIntoFolder + platform::AbsolutePath(env.backupDir) + " (" +
+                      platform::ErrorText(error) + ").");
+    }
+    report.backupWritten = *path;
+    report.filePath = *path;
+    report.fileDigest = platform::DigestOf(file);
+    report.backupBytes = file;
+    const size_t slash = path->rfind('/');
+    ShowInformation(
+        env, report,
+        texts::kSettingsSaved + (slash == std::string::npos ? *path : path->substr(slash + 1)));
+    return Outcome::Done;
+  });
 }
 
 }  // namespace boot

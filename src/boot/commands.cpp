@@ -26,6 +26,7 @@ std::optional<std::string> ProgramBlockFailure(uint8_t eraseFlags, uint8_t write
 }
 
 void Identify(dl::TDL_RS& link) {
+  link.ReplyTimeout = kIdentifyReplyMs;
   link.Request(BootloaderAddress, kIdentify);
 }
 
@@ -36,22 +37,17 @@ Identification ReadIdentification(dl::TDL_RS& link) {
   return id;
 }
 
-std::optional<Identification> IdentificationInReply(const uint8_t* frame) {
-  // Length (0 for 256), address, header word, command, DeviceType, DeviceVersion, checksum.
-  constexpr int kIdentifyReplyBytes = 9;
-  if (frame[0] != 0 && frame[0] < kIdentifyReplyBytes) return std::nullopt;
-  if (frame[1] != BootloaderAddress || frame[4] != kIdentify) return std::nullopt;
-  return Identification{frame[5], static_cast<uint16_t>(frame[6] | frame[7] << 8)};
-}
-
-void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count) {
+void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count, uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kReadSettingsPage);
   link.PutWord(page);
   link.Transact();
   for (int i = 0; i < count; ++i) out[i] = link.GetByte();
 }
 
-void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n) {
+void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n,
+                       uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kLoadSettingsChunk);
   link.PutWord(k);
   link.PutWord(n);
@@ -61,7 +57,9 @@ void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16
 
 namespace {
 
-void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t length) {
+void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t length,
+                   uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, command);
   link.PutWord(address);
   link.PutWord(length);
@@ -70,33 +68,38 @@ void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t
 
 }  // namespace
 
-void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length) {
-  RegionCommand(link, kStoreSettingsRegion, address, length);
+void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, uint16_t replyMs) {
+  RegionCommand(link, kStoreSettingsRegion, address, length, replyMs);
 }
 
-void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length) {
-  RegionCommand(link, kPrepareSettingsRegion, address, length);
+void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, uint16_t replyMs) {
+  RegionCommand(link, kPrepareSettingsRegion, address, length, replyMs);
 }
 
-void FinishLoading(dl::TDL_RS& link) {
+void FinishLoading(dl::TDL_RS& link, uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kFinishLoading);
   link.Transact();
 }
 
-void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize) {
+void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize,
+                    uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kLoadBlockChunk);
   link.PutByte(c);
   for (uint32_t i = 0; i < chunkSize; ++i) link.PutByte(data[i]);
   link.Transact();
 }
 
-void ProgramBlock(dl::TDL_RS& link, uint32_t address) {
+void ProgramBlock(dl::TDL_RS& link, uint32_t address, uint16_t replyMs) {
+  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kProgramBlock);
   link.PutDWord(address);
   link.Transact();
   const uint8_t eraseFlags = link.GetByte();
   const uint8_t writeResult = link.GetByte();
-  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult)) throw ProgramBlockError(*failure);
+  if (auto failure = ProgramBlockFailure(eraseFlags, writeResult))
+    throw ProgramBlockError(*failure);
 }
 
 }  // namespace boot

@@ -1,7 +1,8 @@
 #pragma once
 // The bootloader's command set at device address 252. Each command is one request through the
-// transaction engine; callers set the link's ReplyTimeout before it (the values below), since the
-// right reply time depends on the step. Every failure arrives as a dl::LinkError.
+// transaction engine and sets the link's ReplyTimeout for itself as it is sent: the value usual for
+// it, or the one the caller gives where a step needs another (the values below). So no request
+// inherits the reply time of an earlier one. Every failure arrives as a dl::LinkError.
 //
 //   No.  Command                Arguments                       Reply data read
 //    1   Identify               -                               DeviceType, DeviceVersion (word)
@@ -36,13 +37,13 @@ enum Command : uint8_t {
 };
 
 // Reply times (the link's ReplyTimeout), milliseconds.
-inline constexpr uint16_t kIdentifyReplyMs = 100;      // also the page reads of backup and restore
-inline constexpr uint16_t kUploadReplyMs = 500;        // chunks and closing commands of an upload
+inline constexpr uint16_t kIdentifyReplyMs = 100;  // also the page reads of backup and restore
+inline constexpr uint16_t kUploadReplyMs = 500;    // chunks and closing commands of an upload
 inline constexpr uint16_t kProgramBlockReplyMs = 800;
-inline constexpr uint16_t kRestoreReplyMs = 2000;      // every request of a restored entry
+inline constexpr uint16_t kRestoreReplyMs = 2000;  // every request of a restored entry
 
-inline constexpr uint32_t kBlockBytes = 4096;          // one program-memory block
-inline constexpr uint32_t kPageBytes = 32;             // one settings page, one settings chunk
+inline constexpr uint32_t kBlockBytes = 4096;  // one program-memory block
+inline constexpr uint32_t kPageBytes = 32;     // one settings page, one settings chunk
 
 // Chunk size of LoadBlockChunk: 128 bytes for a DeviceVersion above 8000 hex, else 32.
 uint32_t ChunkSize(uint16_t deviceVersion);
@@ -63,22 +64,24 @@ class ProgramBlockError : public dl::LinkError {
   using dl::LinkError::LinkError;
 };
 
-void Identify(dl::TDL_RS& link);
+void Identify(dl::TDL_RS& link);  // kIdentifyReplyMs
 // DeviceType and DeviceVersion from the reply the link holds, read from its read position.
 Identification ReadIdentification(dl::TDL_RS& link);
-// The identification in `frame` when it is an Identify reply of the bootloader; nothing for any
-// other frame. For noting what the device said it is, from a frame received.
-std::optional<Identification> IdentificationInReply(const uint8_t* frame);
 // Reads settings page p and copies the first `count` (at most 32) reply bytes to `out`.
-void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count = kPageBytes);
-// Settings buffer positions 32 k to 32 k + n - 1 := data[0..n-1]; n from 1 to 32.
-void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n);
-void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length);
-void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length);
-void FinishLoading(dl::TDL_RS& link);
+void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count = kPageBytes,
+                      uint16_t replyMs = kIdentifyReplyMs);
+// Settings buffer positions 32 k to 32 k + n - 1 := data[0..n-1]; n from 1 to 32. An upload
+// sends it with kUploadReplyMs, a restore with kRestoreReplyMs.
+void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n,
+                       uint16_t replyMs);
+void StoreSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, uint16_t replyMs);
+void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length,
+                           uint16_t replyMs = kRestoreReplyMs);
+void FinishLoading(dl::TDL_RS& link, uint16_t replyMs = kUploadReplyMs);
 // Block buffer positions c × chunkSize on := data[0..chunkSize-1].
-void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize);
+void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize,
+                    uint16_t replyMs = kUploadReplyMs);
 // Writes the block buffer at `address`; throws ProgramBlockError with the result's text.
-void ProgramBlock(dl::TDL_RS& link, uint32_t address);
+void ProgramBlock(dl::TDL_RS& link, uint32_t address, uint16_t replyMs = kProgramBlockReplyMs);
 
 }  // namespace boot

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "IniFls.h"
 #include "boot_texts.h"
 #include "port_table.h"
 #include "serial_port_node.h"
@@ -27,13 +28,13 @@ int NumberOfPath(const std::string& path, const dl::TDL_RS_Base& link) {
 bool PortUsable(const dl::TDL_RS& link) {
   const std::string path = link.PortPath(link.PortNumber);
   if (path.empty()) {
-    platform::ErrorBox(texts::kPortPrefix + ("COM" + std::to_string(link.PortNumber)) +
-                       texts::kPortNotBound);
+    platform::ErrorBox(link.Ui(), texts::kPortPrefix + ("COM" + std::to_string(link.PortNumber)) +
+                                      texts::kPortNotBound);
     return false;
   }
   const platform::PortNodeCheck node = platform::CheckPortPath(path);
   if (node.kind == platform::PortNode::kNotSerial) {
-    platform::ErrorBox(platform::NotSerialPortText(path, node.reason));
+    platform::ErrorBox(link.Ui(), platform::NotSerialPortText(path, node.reason));
     return false;
   }
   return true;
@@ -55,30 +56,10 @@ std::string FriendlyName(const platform::UsbSerialPort& port, const dl::TDL_RS_B
 }
 
 int PortNumberText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == text.size()) NotAnInteger(text);
-  int value = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int digit;
-    if (std::isdigit(c)) {
-      digit = c - '0';
-    } else if (base == 16 && std::isxdigit(c)) {
-      digit = std::tolower(c) - 'a' + 10;
-    } else {
-      NotAnInteger(text);
-    }
-    value = value * base + digit;
-  }
-  return negative ? -value : value;
+  // The ini store's integer syntax: a text of one or two characters holds none of its longer
+  // forms ("0x..." or a number out of range).
+  if (const std::optional<int32_t> value = platform::ParseIniInteger(text)) return *value;
+  NotAnInteger(text);
 }
 
 bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLookup& usb) {
@@ -108,7 +89,7 @@ bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLoo
       break;
     }
   }
-  if (!found) platform::ErrorBox(texts::kDeviceNotFound);
+  if (!found) platform::ErrorBox(link.Ui(), texts::kDeviceNotFound);
   return found;
 }
 

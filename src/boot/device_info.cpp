@@ -19,28 +19,32 @@ void ReadFatFields(const uint8_t* fat, DeviceInfo& info) {
   for (int i = 1; i <= listed; ++i) info.Entries.push_back(FatEntryAt(fat, i));
 }
 
-Outcome ReadDeviceInfo(StepEnv& env, DeviceInfo& info) {
-  dl::TDL_RS& link = env.link;
-  if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
-  const PortSession port(link);
-  const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
+StepReport ReadDeviceInfo(StepEnv& env, DeviceInfo& info) {
+  return RunReported(env, [&env, &info](StepReport& report) {
+    dl::TDL_RS& link = env.link;
+    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    const PortSession port(link);
+    const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 
-  if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-  const Identification id = ReadIdentification(link);
-  info.DeviceType = id.DeviceType;
-  info.DeviceVersion = id.DeviceVersion;
-  info.ChunkSize = ChunkSize(id.DeviceVersion);
+    report.stage = Stage::Wait;
+    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
+    if (!NoteDevice(env, report)) return Outcome::Refused;
+    info.DeviceType = report.device->DeviceType;
+    info.DeviceVersion = report.device->DeviceVersion;
+    info.ChunkSize = ChunkSize(info.DeviceVersion);
 
-  StartGaugePhase(*progress, texts::kReadingFat, env);
-  progress->SetCancelVisible(false);
-  // ReplyTimeout stays at the 100 ms of the wait, as in the restore's reading of the table.
-  uint8_t fat[kFatBytes] = {};
-  for (uint16_t p = 1; p <= kFatPages; ++p) {
-    ReadSettingsPage(link, p, fat + (p - 1) * kPageBytes);
-    progress->SetProgress(RoundHalfEven(p * 100u, kFatPages));
-  }
-  ReadFatFields(fat, info);
-  return Outcome::Done;
+    report.stage = Stage::Read;
+    StartGaugePhase(*progress, texts::kReadingFat, env);
+    progress->SetCancelVisible(false);
+    uint8_t fat[kFatBytes] = {};
+    for (uint16_t p = 1; p <= kFatPages; ++p) {
+      ReadSettingsPage(link, p, fat + (p - 1) * kPageBytes);
+      progress->SetProgress(RoundHalfEven(p * 100u, kFatPages));
+    }
+    ReadFatFields(fat, info);
+    report.deviceFatVersion = info.FatVersion;
+    return Outcome::Done;
+  });
 }
 
 }  // namespace boot

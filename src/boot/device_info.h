@@ -2,7 +2,7 @@
 // The device's identity and its table of settings entries, for a report: waits for the bootloader
 // as every step does (the user reconnects the device's power), then takes DeviceType and
 // DeviceVersion from the Identify reply and reads the table (settings pages 1 to 3). Nothing is
-// written; the device stays in its bootloader. A link failure leaves as a dl::LinkError.
+// written; the device stays in its bootloader. A link failure ends it Failed, shown.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,6 @@ struct DeviceInfo {
 void ReadFatFields(const uint8_t* fat, DeviceInfo& info);
 
 // Done with `info` filled; Cancelled when the wait for the bootloader was cancelled.
-Outcome ReadDeviceInfo(StepEnv& env, DeviceInfo& info);
+StepReport ReadDeviceInfo(StepEnv& env, DeviceInfo& info);
 
 }  // namespace boot

@@ -50,43 +50,48 @@ std::string DifferenceText(const VerifyDifference& d) {
          Hex(d.address, 4) + ": в МК " + Hex(d.device, 2) + ", в файле " + Hex(d.file, 2) + ".";
 }
 
-Outcome VerifyRestore(StepEnv& env, const std::vector<WrittenEntry>& written,
-                      VerifyReport& report) {
-  report = {};
-  report.entriesChecked = static_cast<int>(written.size());
-  const std::map<uint32_t, Expected> expected = ExpectedMemory(written);
-  // The pages to read, each once, in rising order.
-  std::map<uint32_t, std::vector<uint8_t>> pages;
-  for (const auto& [address, byte] : expected) {
-    if (byte.value) pages[address / kPageBytes];
-  }
-
-  dl::TDL_RS& link = env.link;
-  const PortSession port(link);
-  const std::unique_ptr<platform::Progress> progress = platform::CurrentUi().CreateProgress();
-  progress->SetCancelVisible(false);
-  StartGaugePhase(*progress, texts::kVerifyingSettings, env);
-  link.ReplyTimeout = kIdentifyReplyMs;
-  size_t read = 0;
-  for (auto& [number, bytes] : pages) {
-    bytes.resize(kPageBytes);
-    ReadSettingsPage(link, static_cast<uint16_t>(number), bytes.data());
-    progress->SetProgress(RoundHalfEven(++read * 100, pages.size()));
-  }
-
-  for (const auto& [address, byte] : expected) {
-    if (!byte.value) continue;
-    const uint8_t device = pages.at(address / kPageBytes)[address % kPageBytes];
-    ++report.bytesChecked;
-    if (device != *byte.value) {
-      report.firstDifference =
-          VerifyDifference{byte.entry, static_cast<uint16_t>(address), device, *byte.value};
-      platform::ErrorBox(DifferenceText(*report.firstDifference));
-      return Outcome::Failed;
+void VerifyRestore(StepEnv& env, StepReport& report) {
+  const std::vector<WrittenEntry>& written = report.entriesWritten;
+  const StepReport checked = RunReported(env, [&env, &written](StepReport& own) {
+    VerifyReport& result = own.verify.emplace();
+    result.entriesChecked = static_cast<int>(written.size());
+    const std::map<uint32_t, Expected> expected = ExpectedMemory(written);
+    // The pages to read, each once, in rising order.
+    std::map<uint32_t, std::vector<uint8_t>> pages;
+    for (const auto& [address, byte] : expected) {
+      if (byte.value) pages[address / kPageBytes];
     }
-  }
-  platform::InfoBox(texts::kSettingsVerified);
-  return Outcome::Done;
+
+    dl::TDL_RS& link = env.link;
+    const PortSession port(link);
+    const std::unique_ptr<platform::Progress> progress = env.ui.CreateProgress();
+    progress->SetCancelVisible(false);
+    StartGaugePhase(*progress, texts::kVerifyingSettings, env);
+    size_t read = 0;
+    for (auto& [number, bytes] : pages) {
+      bytes.resize(kPageBytes);
+      ReadSettingsPage(link, static_cast<uint16_t>(number), bytes.data());
+      progress->SetProgress(RoundHalfEven(++read * 100, pages.size()));
+    }
+
+    for (const auto& [address, byte] : expected) {
+      if (!byte.value) continue;
+      const uint8_t device = pages.at(address / kPageBytes)[address % kPageBytes];
+      ++result.bytesChecked;
+      if (device != *byte.value) {
+        result.firstDifference =
+            VerifyDifference{byte.entry, static_cast<uint16_t>(address), device, *byte.value};
+        ShowError(env, own, DifferenceText(*result.firstDifference));
+        return Outcome::Failed;
+      }
+    }
+    ShowInformation(env, own, texts::kSettingsVerified);
+    return Outcome::Done;
+  });
+  report.stage = Stage::Verify;
+  report.outcome = checked.outcome;
+  report.verify = checked.verify;
+  if (!checked.message.empty()) report.message = checked.message;
 }
 
 }  // namespace boot

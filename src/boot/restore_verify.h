@@ -9,7 +9,7 @@
 // only where a later entry's bytes cover them. The rest of a longer region keeps the device's
 // values and is not compared. Every page holding a compared byte is read once, in rising order.
 // The outcome is shown to the user: Done when everything matches, Failed with the first
-// difference (the lowest address). A link failure leaves as a dl::LinkError.
+// difference (the lowest address), or Failed with the link's message.
 
 #include <cstdint>
 #include <optional>
@@ -26,23 +26,11 @@ inline constexpr char kVerifyingSettings[] = "Проверка записанн�
 inline constexpr char kSettingsVerified[] = "Проверено: настройки в МК совпадают с файлом.";
 }  // namespace texts
 
-struct VerifyDifference {
-  int entry = 0;         // from 1: the entry whose byte the device should hold there
-  uint16_t address = 0;  // settings-memory address of the byte
-  uint8_t device = 0;    // what the device holds
-  uint8_t file = 0;      // what the restore sent
-};
-
-struct VerifyReport {
-  int entriesChecked = 0;
-  size_t bytesChecked = 0;
-  std::optional<VerifyDifference> firstDifference;
-};
-
 // "Проверка не пройдена: запись 3, адрес 0x00EE: в МК 5A, в файле 00."
 std::string DifferenceText(const VerifyDifference& difference);
 
-// `written` as boot::Restore reported it through its onEntry callback, in that order.
-Outcome VerifyRestore(StepEnv& env, const std::vector<WrittenEntry>& written, VerifyReport& report);
+// Checks the entries `report` (a restore's, ended Done) says were written; the report then ends
+// at the Verify stage with the outcome of the check and its VerifyReport.
+void VerifyRestore(StepEnv& env, StepReport& report);
 
 }  // namespace boot

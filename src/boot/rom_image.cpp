@@ -1,10 +1,6 @@
 #include "rom_image.h"
 
-#include "boot_texts.h"
 #include "commands.h"
-#include "file_io.h"
-#include "step_env.h"
-#include "user_interface.h"
 
 namespace boot {
 
@@ -20,12 +16,6 @@ uint32_t RomImage::BlockAddress(size_t i) const {
   // Adding 0x80000000 in 32 bits inverts bit 31: the device's program memory seen through its
   // other address window. The carry is dropped.
   return static_cast<uint32_t>(BaseAddress + 0x80000000u + kBlockBytes * i);
-}
-
-std::vector<uint8_t> ReadChosenFile(const std::string& path, uint64_t maxBytes) {
-  platform::UserFile file = platform::CurrentUi().ReadChosenFile(path, maxBytes);
-  if (!file.Read()) throw FileError(platform::CannotReadText(path, file));
-  return std::move(file.bytes);
 }
 
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes) {

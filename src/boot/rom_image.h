@@ -32,10 +32,6 @@ struct RomImage {
   uint32_t BlockAddress(size_t i) const;
 };
 
-// The file the user chose for a step (platform::UserInterface::ReadChosenFile), a regular file of
-// at most `maxBytes`; throws FileError, naming the file and the reason, when it is refused.
-std::vector<uint8_t> ReadChosenFile(const std::string& path, uint64_t maxBytes);
-
 // The image with its trailer read; nothing when the file is shorter than the trailer.
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes);
 

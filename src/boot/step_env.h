@@ -1,7 +1,8 @@
 #pragma once
-// What a bootloader step works with: the one link object, the services it waits with, the USB
-// lookup of the device check, the state fields the steps fill, and where backups go. The window
-// and the command line fill it from their own context; tests fill it with in-memory doubles.
+// What a bootloader step works with: the one link object, the user interface it talks to and the
+// source of the file it works on, the services it waits with, the USB lookup of the device check,
+// the state fields the steps fill, and where backups go. The window and the command line fill it
+// from their own context; tests fill it with in-memory doubles.
 
 #include <array>
 #include <cstdint>
@@ -11,24 +12,31 @@
 
 #include "DL_RS232.h"
 #include "clock.h"
+#include "file_source.h"
 #include "message_loop.h"
 #include "settings_file.h"
+#include "step_report.h"
 #include "usb_serial.h"
+#include "user_interface.h"
 
 namespace boot {
 
 // State the steps leave behind for the main window, kept after a step ends.
 struct StepState {
-  bool AutoSearch = false;                // run the automatic USB search before each step
-  std::array<uint8_t, 64> FatHeader{};    // first 64 bytes of the last settings table read
-  uint16_t SettingsVersion = 0;           // version word of the last settings file or backup
-  uint16_t DeviceVersion = 0;             // DeviceVersion of the device in the last restore
-  uint16_t SettingsFatVersion = 0;        // FatVersion of the last restored file
-  uint16_t DeviceFatVersion = 0;          // FatVersion of the device in the last restore
+  bool AutoSearch = false;              // run the automatic USB search before each step
+  std::array<uint8_t, 64> FatHeader{};  // first 64 bytes of the last settings table read
+  uint16_t SettingsVersion = 0;         // version word of the last settings file or backup
+  uint16_t DeviceVersion = 0;           // DeviceVersion of the device in the last restore
+  uint16_t SettingsFatVersion = 0;      // FatVersion of the last restored file
+  uint16_t DeviceFatVersion = 0;        // FatVersion of the device in the last restore
 };
 
 struct StepEnv {
   dl::TDL_RS& link;
+  // Whom the step tells and asks: the interface the link was made with.
+  platform::UserInterface& ui;
+  // Where a step that needs a file gets it, once the device has answered.
+  platform::FileSource& files;
   platform::MessageLoop& messages;
   platform::Clock& clock;
   const platform::UsbSerialLookup& usb;
@@ -37,15 +45,10 @@ struct StepEnv {
   std::string backupDir;
   // The local date and time that names a new backup.
   std::function<LocalDateTime()> now = NowLocal;
-};
-
-// How a step ended. Every ending but Done and Cancelled has already been shown to the user.
-enum class Outcome {
-  Done,
-  NotStarted,  // the device check failed or the user said No: nothing was opened or sent
-  Cancelled,   // Cancel (or an interrupt) ended it silently, or a file dialog was closed
-  Refused,     // the file does not fit the device or is malformed: nothing was written
-  Failed,      // the device failed or stopped answering
+  // Sees the device as soon as it has answered, before anything is read, chosen or written, and
+  // may refuse it (having said why): the step then ends Refused. For a service visit that must stay
+  // with one device.
+  std::function<bool(const StepReport&)> acceptDevice = {};
 };
 
 // A file that cannot be read or written, with the text the user is shown. Not a link failure.

@@ -1,8 +1,20 @@
 #include "step_parts.h"
 
 #include "boot_texts.h"
+#include "commands.h"
+#include "usb_serial_at.h"
 
 namespace boot {
+
+void SetUpStepLine(dl::TDL_RS& link) {
+  link.ByteSize = 8;
+  link.Parity = 0;    // none
+  link.StopBits = 2;  // two
+  link.SetBaudRate(kDeviceBaudRate);
+  link.SetActive(false);
+  link.SetLineMode(dl::kLineModeRs485Echo);
+  link.ReplyTimeout = kIdentifyReplyMs;
+}
 
 PortSession::PortSession(dl::TDL_RS& link) : link_(link) {
   link_.SetActive(true);
@@ -13,12 +25,47 @@ PortSession::~PortSession() {
   link_.SetActive(false);
 }
 
-std::unique_ptr<platform::Progress> ShowWaitingProgress() {
-  std::unique_ptr<platform::Progress> progress = platform::CurrentUi().CreateProgress();
+std::unique_ptr<platform::Progress> ShowWaitingProgress(platform::UserInterface& ui) {
+  std::unique_ptr<platform::Progress> progress = ui.CreateProgress();
   progress->SetCancelVisible(true);
   progress->SetLabel(texts::kReconnectPower);
   progress->SetGaugeVisible(false);
   return progress;
+}
+
+StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& body) {
+  StepReport report;
+  std::string failure;
+  try {
+    report.outcome = body(report);
+    return report;
+  } catch (const FileError& e) {
+    report.outcome = Outcome::Refused;
+    failure = e.what();
+  } catch (const std::exception& e) {
+    // dl::LinkError carries the link's text for the user; anything else is shown as it is too.
+    report.outcome = Outcome::Failed;
+    failure = e.what();
+  }
+  ShowError(env, report, failure);
+  return report;
+}
+
+void ShowError(StepEnv& env, StepReport& report, const std::string& text) {
+  report.message = text;
+  platform::ErrorBox(env.ui, text);
+}
+
+void ShowInformation(StepEnv& env, StepReport& report, const std::string& text) {
+  report.message = text;
+  platform::InfoBox(env.ui, text);
+}
+
+bool NoteDevice(StepEnv& env, StepReport& report) {
+  report.stage = Stage::Device;
+  report.device = ReadIdentification(env.link);
+  report.usbSerial = platform::UsbSerialAt(env.usb, env.link.PortPath(env.link.PortNumber));
+  return !env.acceptDevice || env.acceptDevice(report);
 }
 
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env) {

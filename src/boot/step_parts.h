@@ -1,9 +1,12 @@
 #pragma once
-// Pieces that the three steps share: the port held open for one step, the progress window's
-// waiting phase, and the gauge's rounding.
+// Pieces that the steps share: the line set up for them, the port held open for one step, the
+// progress window's waiting phase, the step's report filled and its failures shown, and the
+// gauge's rounding.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "DL_RS232.h"
 #include "step_env.h"
@@ -12,6 +15,12 @@
 namespace boot {
 
 inline constexpr uint32_t kDeviceBaudRate = 19200;
+
+// Sets the link up as every step expects to find it: 8 data bits, no parity, 2 stop bits, 19200
+// baud, an RS485 line on which the request's echo comes back, 100 ms for a reply, and the port
+// closed until a step opens it. The window, the command line, the tests, the fuzz targets and the
+// benchmarks all set the line up with this.
+void SetUpStepLine(dl::TDL_RS& link);
 
 // Opens the link's port at 19200 baud for one step and closes it on every way out.
 class PortSession {
@@ -27,7 +36,20 @@ class PortSession {
 
 // Makes the step's progress window in its waiting state: Cancel shown, the gauge hidden, the text
 // asking the user to reconnect the device's power.
-std::unique_ptr<platform::Progress> ShowWaitingProgress();
+std::unique_ptr<platform::Progress> ShowWaitingProgress(platform::UserInterface& ui);
+
+// Runs a step's body and gives its report the body's outcome. A file error (FileError) ends the
+// step Refused, any other error (a dl::LinkError above all) Failed; either is shown in an error
+// box once the body has closed its progress window and port, and kept as the report's message.
+StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& body);
+
+// Shows `text` in an error box or an information box and keeps it as the report's message.
+void ShowError(StepEnv& env, StepReport& report, const std::string& text);
+void ShowInformation(StepEnv& env, StepReport& report, const std::string& text);
+
+// Notes the device that has just answered Identify (its reply is in the link's receive buffer)
+// and the USB serial number of its port; then lets env.acceptDevice refuse it. False: refused.
+bool NoteDevice(StepEnv& env, StepReport& report);
 
 // Shows `label` with the gauge at 0 and lets pending messages be handled.
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env);

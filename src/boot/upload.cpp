@@ -15,25 +15,24 @@ namespace boot {
 
 namespace {
 
-// Writes the image's blocks in order. Failed once an error has been shown; Cancelled when the
-// cancel flag was found set before a block.
-Outcome WriteBlocks(StepEnv& env, const RomImage& image, uint32_t chunkSize,
+// Writes the image's blocks in order, counting them in the report. Failed once an error has been
+// shown; Cancelled when the cancel flag was found set before a block.
+Outcome WriteBlocks(StepEnv& env, StepReport& report, const RomImage& image, uint32_t chunkSize,
                     platform::Progress& progress) {
   dl::TDL_RS& link = env.link;
   const size_t blocks = image.BlockCount();
+  report.blocksTotal = blocks;
   for (size_t i = 0; i < blocks; ++i) {
     if (progress.Cancelled()) return Outcome::Cancelled;
     const uint8_t* block = image.Block(i);
     for (uint32_t c = 0; c < kBlockBytes / chunkSize; ++c) {
-      link.ReplyTimeout = kUploadReplyMs;
       try {
         LoadBlockChunk(link, static_cast<uint8_t>(c), block + c * chunkSize, chunkSize);
       } catch (const dl::LinkError& e) {
-        platform::ErrorBox(e.what());
+        ShowError(env, report, e.what());
         return Outcome::Failed;
       }
     }
-    link.ReplyTimeout = kProgramBlockReplyMs;
     // The block buffer keeps its contents, so a failed ProgramBlock is repeated without sending
     // the chunks again.
     for (int attempt = 1;; ++attempt) {
@@ -42,12 +41,13 @@ Outcome WriteBlocks(StepEnv& env, const RomImage& image, uint32_t chunkSize,
         break;
       } catch (const dl::LinkError& e) {
         if (attempt == kProgramBlockAttempts) {
-          platform::ErrorBox(e.what());
+          ShowError(env, report, e.what());
           return Outcome::Failed;
         }
       }
       env.clock.SleepMs(kBetweenProgramAttemptsMs);
     }
+    report.blocksWritten = i + 1;
     progress.SetProgress(RoundHalfEven((i + 1) * 100, blocks));
   }
   return Outcome::Done;
@@ -56,12 +56,11 @@ Outcome WriteBlocks(StepEnv& env, const RomImage& image, uint32_t chunkSize,
 // Page 0's first 20 bytes with the reset marker, written back; then the end of loading, whose
 // failures do not matter: the firmware is in place either way.
 void MarkSettingsForReset(dl::TDL_RS& link) {
-  link.ReplyTimeout = kUploadReplyMs;
   uint8_t header[kSettingsHeaderBytes];
-  ReadSettingsPage(link, 0, header, kSettingsHeaderBytes);
+  ReadSettingsPage(link, 0, header, kSettingsHeaderBytes, kUploadReplyMs);
   std::memcpy(header + 16, kSettingsResetMarker, sizeof kSettingsResetMarker);
-  LoadSettingsChunk(link, 0, header, kSettingsHeaderBytes);
-  StoreSettingsRegion(link, 0, kSettingsHeaderBytes);
+  LoadSettingsChunk(link, 0, header, kSettingsHeaderBytes, kUploadReplyMs);
+  StoreSettingsRegion(link, 0, kSettingsHeaderBytes, kUploadReplyMs);
   try {
     FinishLoading(link);
   } catch (const std::exception&) {
@@ -71,49 +70,60 @@ void MarkSettingsForReset(dl::TDL_RS& link) {
 
 }  // namespace
 
-Outcome Upload(StepEnv& env) {
-  dl::TDL_RS& link = env.link;
-  if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
-  // Declared in this order so that they go in the reverse one on every way out: the file's copy,
-  // then the progress window, then the port.
-  const PortSession port(link);
-  const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress();
-  std::optional<RomImage> image;
+StepReport Upload(StepEnv& env) {
+  return RunReported(env, [&env](StepReport& report) {
+    dl::TDL_RS& link = env.link;
+    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    // Declared in this order so that they go in the reverse one on every way out: the file's
+    // copy, then the progress window, then the port.
+    const PortSession port(link);
+    const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
+    std::optional<RomImage> image;
 
-  if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-  progress->SetLabel("");
-  env.messages.ProcessMessages();
-  if (progress->Cancelled()) return Outcome::Cancelled;
-  const std::optional<std::string> file =
-      platform::CurrentUi().ChooseFile(platform::FileKind::Firmware);
-  if (!file) return Outcome::Cancelled;
-  image = ParseRomImage(ReadChosenFile(*file, kRomFileMaxBytes));
-  progress->SetLabel(texts::kCheckingVersion);
-  // The Identify reply of the wait is still in the link's receive buffer.
-  const Identification device = ReadIdentification(link);
-  // A file shorter than its trailer has no type or version to compare: it fits no device.
-  if (!image || device.DeviceType != image->DeviceType ||
-      device.DeviceVersion != image->DeviceVersion) {
-    platform::ErrorBox(texts::kTypeMismatch);
-    return Outcome::Refused;
-  }
-  const uint32_t chunkSize = ChunkSize(device.DeviceVersion);
+    report.stage = Stage::Wait;
+    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
+    // The Identify reply of the wait is in the link's receive buffer.
+    if (!NoteDevice(env, report)) return Outcome::Refused;
+    progress->SetLabel("");
+    env.messages.ProcessMessages();
+    if (progress->Cancelled()) return Outcome::Cancelled;
+    report.stage = Stage::ChooseFile;
+    std::optional<platform::ChosenFile> file =
+        env.files.Choose(platform::FileKind::Firmware, kRomFileMaxBytes);
+    if (!file) return Outcome::Cancelled;
+    report.filePath = file->path;
+    if (!file->refusal.empty()) throw FileError(file->refusal);
+    report.fileDigest = file->digest;
+    image = ParseRomImage(std::move(file->bytes));
+    report.stage = Stage::CheckFile;
+    progress->SetLabel(texts::kCheckingVersion);
+    const Identification& device = *report.device;
+    // A file shorter than its trailer has no type or version to compare: it fits no device.
+    if (!image || device.DeviceType != image->DeviceType ||
+        device.DeviceVersion != image->DeviceVersion) {
+      ShowError(env, report, texts::kTypeMismatch);
+      return Outcome::Refused;
+    }
+    const uint32_t chunkSize = ChunkSize(device.DeviceVersion);
 
-  progress->SetLabel(texts::kUploading);
-  progress->SetProgress(0);
-  progress->SetGaugeVisible(true);
-  if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
-  const Outcome written = WriteBlocks(env, *image, chunkSize, *progress);
-  if (written != Outcome::Done) return written;
+    report.stage = Stage::Write;
+    progress->SetLabel(texts::kUploading);
+    progress->SetProgress(0);
+    progress->SetGaugeVisible(true);
+    if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
+    const Outcome written = WriteBlocks(env, report, *image, chunkSize, *progress);
+    if (written != Outcome::Done) return written;
 
-  try {
-    MarkSettingsForReset(link);
-  } catch (const std::exception& e) {
-    platform::ErrorBox(e.what());
-    return Outcome::Failed;
-  }
-  platform::InfoBox(texts::kUploadDone);
-  return Outcome::Done;
+    report.stage = Stage::Finish;
+    try {
+      MarkSettingsForReset(link);
+    } catch (const std::exception& e) {
+      ShowError(env, report, e.what());
+      return Outcome::Failed;
+    }
+    ShowInformation(env, report, texts::kUploadDone);
+    return Outcome::Done;
+  });
 }
 
 }  // namespace boot

@@ -9,7 +9,6 @@ namespace boot {
 bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
                        platform::MessageLoop& messages, platform::Clock& clock) {
   for (;;) {
-    link.ReplyTimeout = kIdentifyReplyMs;
     try {
       Identify(link);
       // A Cancel pressed while the answer came in still counts; the wait's own end does not.

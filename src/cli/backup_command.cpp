@@ -30,18 +30,18 @@ class BackupCommand : public Command {
     // The folder is checked before the device is asked for anything, so that the user does not
     // reconnect the device for a file that cannot be written.
     if (!UsableBackupFolder(context.ui, folder)) return kExitFileRefused;
-    std::string written;
     DeviceStep step;
     step.backupDir = folder;
-    step.run = [&written](boot::StepEnv& env) { return boot::Backup(env, &written); };
-    step.interruptedText = [](const std::string&) -> std::string {
+    step.run = [](boot::StepEnv& env) { return boot::Backup(env); };
+    step.interruptedText = [](const boot::StepReport&) -> std::string {
       return texts::kInterruptedBackup;
     };
-    const int status = RunDeviceStep(context, step);
-    if (status == kExitDone && !written.empty()) {
+    const StepRun run = RunDeviceStep(context, std::move(step));
+    const int status = run.status;
+    if (status == kExitDone && !run.report.backupWritten.empty()) {
       // The name's own bytes (a folder named in another encoding than UTF-8 included); escaped
       // only where it is shown: one line on standard output, whatever the name holds.
-      const std::string path = platform::AbsolutePath(written);
+      const std::string path = platform::AbsolutePath(run.report.backupWritten);
       context.result.insert("file", platform::JsonText(path));
       context.summary = TerminalSafe(path);
       context.record.backupWritten = path;

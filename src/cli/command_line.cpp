@@ -23,7 +23,6 @@
 #include "qt_usb_serial.h"
 #include "terminal_question.h"
 #include "text_escape.h"
-#include "thread_ui.h"
 #include "wait_deadline.h"
 
 namespace cli {
@@ -306,16 +305,15 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
   }
 
   const InterruptHandler interrupt;
-  // The link and the steps reach the user interface of their own thread through this one.
-  RoutingUi routing;
-  const platform::UiScope uiScope(routing);
   const QJsonArray arguments = ArgumentsOf(argc, argv);
   // A portable copy that does not trust its own folder says where its files are instead, once.
   if (chosen->NeedsPort() && !place.foreignFolder.empty() && !options.quiet) {
-    std::fprintf(env.err, "%s\n",
-                 platform::EscapeControls(
-                     platform::ForeignProgramFolderNote(place.foreignFolder, SettingsFolder(place)))
-                     .c_str());
+    const std::string files =
+        place.userDataDir.empty() ? "~/.local/share/pic32boot" : place.userDataDir;
+    std::fprintf(
+        env.err, "%s\n",
+        platform::EscapeControls(platform::ForeignProgramFolderNote(place.foreignFolder, files))
+            .c_str());
     std::fflush(env.err);
   }
 

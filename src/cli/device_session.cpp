@@ -6,20 +6,11 @@
 
 #include "cli_texts.h"
 #include "device_step.h"
+#include "step_parts.h"
 #include "terminal_safe.h"
-#include "thread_ui.h"
 
 namespace cli {
 namespace {
-
-constexpr uint8_t kLineModeRs485Echo = 2;
-constexpr uint16_t kReplyTimeoutMs = 100;
-constexpr uint32_t kStartBaudRate = 19200;
-// The line settings the link's start-up gives when its probe finds a free port; given here also
-// when it finds none (the device being power-cycled), since the port opened later needs them.
-constexpr uint8_t kByteSize = 8;
-constexpr uint8_t kParityNone = 0;
-constexpr uint8_t kStopBitsTwo = 2;
 
 // The port table with the user's port alone: every other number stands for no path.
 platform::PortTable OnlyPort(const ResolvedPort& port) {
@@ -31,22 +22,11 @@ platform::PortTable OnlyPort(const ResolvedPort& port) {
 
 }  // namespace
 
-void ConfigureServiceLine(dl::TDL_RS& link) {
-  link.ByteSize = kByteSize;
-  link.Parity = kParityNone;
-  link.StopBits = kStopBitsTwo;
-  link.SetBaudRate(kStartBaudRate);
-  link.SetActive(false);
-  link.SetLineMode(kLineModeRs485Echo);
-  link.ReplyTimeout = kReplyTimeoutMs;
-}
-
 DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, bool reopenInWait)
     : context_(context),
       portNumber_(port.number),
       reopenInWait_(reopenInWait),
-      clock_(steady_, context.interrupt.WakeFd(),
-             [&ui = context.ui] { return ui.InWaitPhase(); }),
+      clock_(steady_, context.interrupt.WakeFd(), [&ui = context.ui] { return ui.InWaitPhase(); }),
       ports_(OnlyPort(port)) {
   if (context.followed) {
     finder_.emplace(context.usb);
@@ -55,20 +35,15 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
   if (context.options.waitSeconds) {
     deadline_.emplace(steady_, *context.options.waitSeconds);
   }
-  {
-    // Making the link reports "no free port" when its probe finds ours absent or held, which is
-    // no concern of the command line: it waits for the port the user named.
-    QuietUi quiet;
-    const ThreadUiScope quietScope(quiet);
-    link_ = std::make_unique<TracingLink>(
-        dl::LinkPlatform{serial_, clock_, messages_, priority_, ports_}, context.trace);
-  }
+  // Making the link would report "no free port" when its probe finds ours absent or held, which
+  // is no concern of the command line: it waits for the port the user named.
+  dl::LinkPlatform platform{serial_, clock_, messages_, priority_, ports_, context.ui};
+  platform.sayNoFreePortAtStart = false;
+  link_ = std::make_unique<TracingLink>(platform, context.trace);
   portWasFree_ = link_->FreePorts[static_cast<size_t>(port.number)];
-  // Opening replaces a port that the start-up probe did not find free with another one; the
-  // user's port is the one to use, even when it is absent or held by another program now.
-  link_->FreePorts[static_cast<size_t>(port.number)] = true;
-  link_->PortNumber = port.number;
-  ConfigureServiceLine(*link_);
+  // The user's port is the one to use, even when it is absent or held by another program now.
+  link_->UsePort(port.number);
+  boot::SetUpStepLine(*link_);
   context.ui.SetWaitPass([this] { return WaitPass(); });
 }
 
@@ -76,8 +51,9 @@ DeviceSession::~DeviceSession() {
   context_.ui.SetWaitPass({});
 }
 
-boot::StepEnv DeviceSession::Env(const std::string& backupDir) {
-  return boot::StepEnv{*link_, messages_, clock_, context_.usb, state_, backupDir};
+boot::StepEnv DeviceSession::Env(platform::FileSource& files, const std::string& backupDir) {
+  return boot::StepEnv{*link_, context_.ui,  files,  messages_,
+                       clock_, context_.usb, state_, backupDir};
 }
 
 bool DeviceSession::WaitPass() {

@@ -21,10 +21,6 @@
 
 namespace cli {
 
-// The line as the window sets it up for the steps: 8 data bits, no parity, 2 stop bits, 19200
-// baud, RS485 with the request's echo, 100 ms for a reply, the port closed until a step opens it.
-void ConfigureServiceLine(dl::TDL_RS& link);
-
 class DeviceSession {
  public:
   // `reopenInWait`: reopen a closed port on each pass of the wait (the loaders' wait does not).
@@ -39,7 +35,7 @@ class DeviceSession {
   bool WaitExpired() const { return expired_; }
 
   TracingLink& Link() { return *link_; }
-  boot::StepEnv Env(const std::string& backupDir);
+  boot::StepEnv Env(platform::FileSource& files, const std::string& backupDir);
 
  private:
   bool WaitPass();

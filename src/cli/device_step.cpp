@@ -57,23 +57,26 @@ void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
                                texts::kPortBusyWaiting);
 }
 
-// Puts the port, its USB serial number and the device's identification into the run's record
-// line when the step ends, on every way out.
+// Puts the port, its USB serial number and the device as it answered into the run's record line
+// when the step ends, on every way out.
 class RecordFactsOnExit {
  public:
-  RecordFactsOnExit(CommandContext& context, DeviceSession& session, const ResolvedPort& port)
-      : context_(context), session_(session), port_(port) {}
+  RecordFactsOnExit(CommandContext& context, DeviceSession& session, const ResolvedPort& port,
+                    const boot::StepReport& report)
+      : context_(context), session_(session), port_(port), report_(report) {}
   ~RecordFactsOnExit() {
     try {
       platform::ServiceRecordEntry& record = context_.record;
       TracingLink& link = session_.Link();
       record.portNumber = port_.boundForRun ? 0 : port_.number;
       record.portPath = link.PortPath(link.PortNumber);
-      const std::string serial = platform::UsbSerialAt(context_.usb, record.portPath);
+      const std::string serial = report_.usbSerial.empty()
+                                     ? platform::UsbSerialAt(context_.usb, record.portPath)
+                                     : report_.usbSerial;
       if (!serial.empty()) record.usbSerial = serial;
-      if (const std::optional<boot::Identification>& id = link.Identified()) {
-        record.deviceType = id->DeviceType;
-        record.deviceVersion = id->DeviceVersion;
+      if (report_.device) {
+        record.deviceType = report_.device->DeviceType;
+        record.deviceVersion = report_.device->DeviceVersion;
       }
     } catch (const std::exception&) {
       // The record goes without them.
@@ -86,6 +89,7 @@ class RecordFactsOnExit {
   CommandContext& context_;
   DeviceSession& session_;
   const ResolvedPort& port_;
+  const boot::StepReport& report_;
 };
 
 std::string Seconds(double seconds) {
@@ -117,55 +121,69 @@ platform::PortTable LoadPortTable(CommandContext& context) {
   return table;
 }
 
-int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
+StepRun RunDeviceStep(CommandContext& context, DeviceStep step) {
   TerminalUi& ui = context.ui;
+  StepRun run;
   if (context.interrupt.Received()) {
-    ui.SayAfterInterrupt(step.interruptedText(""));
-    return kExitInterrupted;
+    ui.SayAfterInterrupt(step.interruptedText(run.report));
+    run.status = kExitInterrupted;
+    return run;
   }
   platform::PortTable table = LoadPortTable(context);
   const ResolvedPort port = ResolvePort(*context.port, table);
-  if (const std::optional<int> status = AnnouncePort(ui, port)) return *status;
+  if (const std::optional<int> status = AnnouncePort(ui, port)) {
+    run.status = *status;
+    return run;
+  }
 
-  boot::Outcome outcome = boot::Outcome::Failed;
+  boot::StepReport& report = run.report;
   bool waitExpired = false;
   try {
     DeviceSession session(context, port, step.reopenInWait);
-    const RecordFactsOnExit facts(context, session, port);
+    const RecordFactsOnExit facts(context, session, port, report);
     if (!session.PortWasFree() && ::access(port.path.c_str(), F_OK) == 0) {
       AnnounceHeldPort(ui, port.path);
     }
-    boot::StepEnv env = session.Env(step.backupDir);
-    outcome = step.run(env);
+    platform::GivenFileSource files =
+        step.file
+            ? platform::GivenFileSource(std::move(step.file->path), std::move(step.file->bytes))
+            : platform::GivenFileSource();
+    boot::StepEnv env = session.Env(files, step.backupDir);
+    env.acceptDevice = step.acceptDevice;
+    report = step.run(env);
     waitExpired = session.WaitExpired();
   } catch (const boot::FileError& e) {
     ui.ShowError(e.what());
-    return kExitFileRefused;
+    run.status = kExitFileRefused;
+    return run;
   } catch (const std::exception& e) {
-    // dl::LinkError carries the link's text for the user; anything else is shown as it is too.
+    // Whatever leaves the step's own handling (making the session) is shown as it is.
     ui.ShowError(e.what());
-    return kExitFailed;
+    run.status = kExitFailed;
+    return run;
   }
 
+  run.status = StatusOf(report.outcome);
   if (context.interrupt.Received()) {
-    switch (outcome) {
+    switch (report.outcome) {
       case boot::Outcome::Done:
         ui.SayAfterInterrupt(texts::kInterruptedTooLate);
         break;
       case boot::Outcome::Cancelled:
       case boot::Outcome::NotStarted:
-        ui.SayAfterInterrupt(step.interruptedText(ui.LastLabel()));
-        return kExitInterrupted;
+        ui.SayAfterInterrupt(step.interruptedText(report));
+        run.status = kExitInterrupted;
+        break;
       case boot::Outcome::Refused:
       case boot::Outcome::Failed:
         break;  // shown already, with its own status
     }
-  } else if (waitExpired && outcome == boot::Outcome::Cancelled) {
+  } else if (waitExpired && report.outcome == boot::Outcome::Cancelled) {
     ui.SayError(texts::kWaitExpired + Seconds(*context.options.waitSeconds) +
                 texts::kWaitExpiredEnd);
-    return kExitFailed;
+    run.status = kExitFailed;
   }
-  return StatusOf(outcome);
+  return run;
 }
 
 bool UsableBackupFolder(TerminalUi& ui, const std::string& folder) {

@@ -57,8 +57,8 @@ std::string DifferenceLine(const boot::EntryDifference& d) {
             std::to_string(d.firstAddress) + " (" + Hex(d.firstAddress) + ")";
   }
   if (d.truncated) {
-    line +=
-        std::string(d.differingBytes > 0 ? "; " : "") + "один из файлов кончается внутри записи";
+    line += std::string(d.differingBytes > 0 ? "; " : "") +
+            "один из файлов кончается внутри записи";
   }
   return line;
 }
@@ -105,14 +105,14 @@ class DiffCommand : public Command {
     header("EntryCount", std::to_string(diff.countA), std::to_string(diff.countB));
     for (const boot::EntryDifference& d : diff.entries) {
       lines.push_back(DifferenceLine(d));
-      entries.append(
-          QJsonObject{{"number", d.number},
-                      {"kind", KindName(d.kind)},
-                      {"a", QJsonObject{{"address", d.a.address}, {"length", d.a.length}}},
-                      {"b", QJsonObject{{"address", d.b.address}, {"length", d.b.length}}},
-                      {"firstAddress", d.firstAddress},
-                      {"differingBytes", static_cast<qint64>(d.differingBytes)},
-                      {"truncated", d.truncated}});
+      entries.append(QJsonObject{
+          {"number", d.number},
+          {"kind", KindName(d.kind)},
+          {"a", QJsonObject{{"address", d.a.address}, {"length", d.a.length}}},
+          {"b", QJsonObject{{"address", d.b.address}, {"length", d.b.length}}},
+          {"firstAddress", d.firstAddress},
+          {"differingBytes", static_cast<qint64>(d.differingBytes)},
+          {"truncated", d.truncated}});
     }
     context.result.insert("same", diff.Same());
     context.result.insert("versionA", diff.versionA);
@@ -122,13 +122,12 @@ class DiffCommand : public Command {
     context.result.insert("countA", diff.countA);
     context.result.insert("countB", diff.countB);
     context.result.insert("entries", entries);
-    context.summary =
-        diff.Same() ? "same" : std::to_string(diff.entries.size()) + " entries differ";
+    context.summary = diff.Same() ? "same" : std::to_string(diff.entries.size()) + " entries differ";
     if (context.options.json) return kExitDone;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    text +=
-        diff.Same() ? "Файлы совпадают: версии и все записи одинаковы.\n" : "Файлы различаются.\n";
+    text += diff.Same() ? "Файлы совпадают: версии и все записи одинаковы.\n"
+                        : "Файлы различаются.\n";
     std::fputs(text.c_str(), context.results);
     std::fflush(context.results);
     return kExitDone;

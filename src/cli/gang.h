@@ -1,11 +1,11 @@
 #pragma once
 // Gang mode: --port given several times runs the command on all those ports at once, one thread
-// per port, each with its own link, serial port, clock and user interface (thread_ui.h). The
-// messages of each port go to a board: on a terminal one line per port redrawn in place (the
-// port, its gauge and its last text), elsewhere (or with --trace or --quiet) lines prefixed with
-// the port. When every port has ended, each port's results are printed under its name, then a
-// summary table of port, result and time. The exit status is 0 only when every port succeeded,
-// else the highest status of the ports (130 above 3 above 1).
+// per port, each with its own link, serial port, clock and user interface, which is handed to
+// that port's link and steps. The messages of each port go to a board: on a terminal one line per
+// port redrawn in place (the port, its gauge and its last text), elsewhere (or with --trace or
+// --quiet) lines prefixed with the port. When every port has ended, each port's results are printed
+// under its name, then a summary table of port, result and time. The exit status is 0 only when
+// every port succeeded, else the highest status of the ports (130 above 3 above 1).
 
 #include <memory>
 #include <mutex>

@@ -56,10 +56,10 @@ class InfoCommand : public Command {
     boot::DeviceInfo info;
     DeviceStep step;
     step.run = [&info](boot::StepEnv& env) { return boot::ReadDeviceInfo(env, info); };
-    step.interruptedText = [](const std::string&) -> std::string {
+    step.interruptedText = [](const boot::StepReport&) -> std::string {
       return texts::kInterruptedInfo;
     };
-    const int status = RunDeviceStep(context, step);
+    const int status = RunDeviceStep(context, std::move(step)).status;
     if (status != kExitDone) return status;
     const QJsonObject json = InfoJson(info);
     for (auto it = json.begin(); it != json.end(); ++it) context.result.insert(it.key(), *it);

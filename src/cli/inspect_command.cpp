@@ -32,8 +32,7 @@ bool HasExtension(const std::string& path, const char* extension) {
 int InspectRom(CommandContext& context, const std::string& path,
                const std::vector<uint8_t>& bytes) {
   const boot::RomReport r = boot::DescribeRomFile(bytes);
-  QJsonObject json{
-      {"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{{"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
     context.ui.ShowError(kRomTooShort);
@@ -61,11 +60,11 @@ int InspectRom(CommandContext& context, const std::string& path,
   for (size_t i = 0; i < r.blockAddresses.size(); ++i) {
     text += "  блок " + std::to_string(i + 1) + ": адрес " + Hex(r.blockAddresses[i], 8) + "\n";
   }
-  text +=
-      "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
-      std::to_string(r.unsentOffset) +
-      (r.unsentBytes >= boot::kRomTrailerBytes ? " (окончание файла среди них)\n"
-                                               : " (окончание файла уходит в последнем блоке)\n");
+  text += "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
+          std::to_string(r.unsentOffset) +
+          (r.unsentBytes >= boot::kRomTrailerBytes
+               ? " (окончание файла среди них)\n"
+               : " (окончание файла уходит в последнем блоке)\n");
   std::fputs(text.c_str(), context.results);
   std::fflush(context.results);
   return kExitDone;
@@ -74,13 +73,12 @@ int InspectRom(CommandContext& context, const std::string& path,
 int InspectSettings(CommandContext& context, const std::string& path,
                     const std::vector<uint8_t>& bytes) {
   const boot::SettingsReport r = boot::DescribeSettingsFile(bytes);
-  QJsonObject json{
-      {"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{{"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("brev", json);
     context.ui.ShowError(boot::texts::kSettingsFileDamaged);
-    context.ui.SayError("Файл " + path +
-                        " короче своей таблицы записей: " + std::to_string(r.fileBytes) + " байт.");
+    context.ui.SayError("Файл " + path + " короче своей таблицы записей: " +
+                        std::to_string(r.fileBytes) + " байт.");
     return kExitFileRefused;
   }
   QJsonArray entries;

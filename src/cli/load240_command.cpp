@@ -4,9 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "device_step.h"
-#include "file_io.h"
 #include "loader_step.h"
-#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -44,16 +42,9 @@ class Load240Command : public Command {
   void CheckUsage() const override { CheckLoaderFileName("load240", file_); }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
-    context.record.firmwareFile = file_;
-    DeviceStep step;
-    step.reopenInWait = true;
-    step.run = [this](boot::StepEnv& env) {
-      return LoaderStepOutcome(
-          env.link.RunLoader240(file_, check_, clockHz_, static_cast<uint16_t>(type_)));
-    };
-    step.interruptedText = LoaderInterruptedText;
-    return RunDeviceStep(context, step);
+    return RunLoaderCommand(context, file_, [this](dl::TDL_RS& link, bool* sending) {
+      return link.RunLoader240(file_, check_, clockHz_, static_cast<uint16_t>(type_), sending);
+    });
   }
 
  private:

@@ -4,9 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "device_step.h"
-#include "file_io.h"
 #include "loader_step.h"
-#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -55,17 +53,11 @@ class Load241Command : public Command {
   void CheckUsage() const override { CheckLoaderFileName("load241", file_); }
 
   int Run(CommandContext& context) const override {
-    context.result.insert("file", platform::JsonText(platform::AbsolutePath(file_)));
-    context.record.firmwareFile = file_;
-    DeviceStep step;
-    step.reopenInWait = true;
-    step.run = [this](boot::StepEnv& env) {
-      const OpenPort port(env.link);
-      return LoaderStepOutcome(env.link.RunLoader241(file_, check_, static_cast<uint16_t>(type_),
-                                                     static_cast<uint8_t>(variant_)));
-    };
-    step.interruptedText = LoaderInterruptedText;
-    return RunDeviceStep(context, step);
+    return RunLoaderCommand(context, file_, [this](dl::TDL_RS& link, bool* sending) {
+      const OpenPort port(link);
+      return link.RunLoader241(file_, check_, static_cast<uint16_t>(type_),
+                               static_cast<uint8_t>(variant_), sending);
+    });
   }
 
  private:

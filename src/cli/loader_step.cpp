@@ -1,6 +1,9 @@
 #include "loader_step.h"
 
+#include <QFileInfo>
+
 #include "cli_texts.h"
+#include "device_step.h"
 #include "link_texts.h"
 #include "port_argument.h"
 
@@ -25,11 +28,27 @@ boot::Outcome LoaderStepOutcome(dl::LoaderOutcome outcome) {
   return boot::Outcome::Failed;
 }
 
-std::string LoaderInterruptedText(const std::string& lastLabel) {
-  // The loaders test Cancel only while they wait for the device and before each block; the text
-  // of the block phase is set before the first block.
-  return lastLabel == dl::kLoadingProgram ? texts::kInterruptedLoader
-                                          : texts::kInterruptedBeforeLoading;
+std::string LoaderInterruptedText(const boot::StepReport& report) {
+  // The loaders test Cancel only while they wait for the device and before each block.
+  return report.stage == boot::Stage::Write ? texts::kInterruptedLoader
+                                            : texts::kInterruptedBeforeLoading;
+}
+
+int RunLoaderCommand(CommandContext& context, const std::string& file, const LoaderCall& call) {
+  context.result.insert("file", QFileInfo(QString::fromStdString(file)).absoluteFilePath());
+  context.record.firmwareFile = file;
+  DeviceStep step;
+  step.reopenInWait = true;
+  step.run = [&call](boot::StepEnv& env) {
+    boot::StepReport report;
+    report.stage = boot::Stage::Wait;
+    bool sending = false;
+    report.outcome = LoaderStepOutcome(call(env.link, &sending));
+    if (sending) report.stage = boot::Stage::Write;
+    return report;
+  };
+  step.interruptedText = LoaderInterruptedText;
+  return RunDeviceStep(context, std::move(step)).status;
 }
 
 }  // namespace cli

@@ -15,6 +15,7 @@ constexpr char kPortUsage[] =
     "auto";
 
 // Both names lead to one file (through links), compared by the bytes of the names.
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   char ca[PATH_MAX];

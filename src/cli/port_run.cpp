@@ -12,7 +12,6 @@
 #include "run_record.h"
 #include "settings_file.h"
 #include "text_escape.h"
-#include "thread_ui.h"
 #include "trace.h"
 
 namespace cli {
@@ -92,7 +91,6 @@ const char* OutcomeName(int status) {
 RunResult RunOnce(const RunSetup& setup) {
   const auto start = std::chrono::steady_clock::now();
   TerminalUi ui(setup.ui);
-  const ThreadUiScope uiScope(ui);
   FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
   CommandContext context{ui,
                          *setup.interrupt,
@@ -112,7 +110,7 @@ RunResult RunOnce(const RunSetup& setup) {
                           {"pid", static_cast<qint64>(::getpid())},
                           {"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
                           {"arguments", setup.arguments}};
-  if (setup.port) startFields.insert("portArgument", QString::fromStdString(PortText(setup.port)));
+  if (setup.port) startFields.insert("portArgument", platform::JsonText(PortText(setup.port)));
   json.Emit(Event("start", startFields));
 
   int status = kExitFailed;

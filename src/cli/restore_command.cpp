@@ -22,6 +22,37 @@ std::string WrittenRange(size_t count) {
   return count == 1 ? "1" : "1–" + std::to_string(count);
 }
 
+}  // namespace
+
+std::string RestoreInterruptedText(const boot::StepReport& report) {
+  // The restore stops on an interrupt while it waits, at its question, or between two entries.
+  const size_t written = report.entriesWritten.size();
+  if (written == 0) return texts::kInterruptedBeforeWriting;
+  return texts::kInterruptedRestore + WrittenRange(written) + texts::kInterruptedRestoreEnd;
+}
+
+void NoteRestoreResult(CommandContext& context, const boot::StepReport& report) {
+  if (report.outcome == boot::Outcome::NotStarted && report.stage == boot::Stage::Confirm &&
+      !context.interrupt.Received()) {
+    context.ui.Say(texts::kRestoreDeclined);
+  }
+  QJsonArray numbers;
+  for (const boot::WrittenEntry& entry : report.entriesWritten) numbers.append(entry.number);
+  context.result.insert("entriesWritten", numbers);
+  if (report.verify) {
+    context.result.insert("verified", !report.verify->firstDifference.has_value());
+    if (const auto& d = report.verify->firstDifference) {
+      context.result.insert("difference", QJsonObject{{"entry", d->entry},
+                                                      {"address", d->address},
+                                                      {"device", d->device},
+                                                      {"file", d->file}});
+      context.summary = boot::DifferenceText(*d);
+    }
+  }
+}
+
+namespace {
+
 class RestoreCommand : public Command {
  public:
   CLI::App* Define(CLI::App& parent) override {
@@ -54,43 +85,19 @@ class RestoreCommand : public Command {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;
-    context.ui.SetChosenFile(file_, *bytes);
-    std::vector<boot::WrittenEntry> written;
-    std::optional<boot::VerifyReport> verified;
     DeviceStep step;
-    step.run = [this, &written, &verified](boot::StepEnv& env) {
-      const boot::Outcome outcome = boot::Restore(
-          env, [&written](const boot::WrittenEntry& entry) { written.push_back(entry); });
-      if (outcome != boot::Outcome::Done || !verify_) return outcome;
+    step.file = NamedFile{file_, std::move(*bytes)};
+    const bool verify = verify_;
+    step.run = [verify](boot::StepEnv& env) {
+      boot::StepReport report = boot::Restore(env);
       // Against the bytes the restore sent, as it reported them.
-      verified.emplace();
-      return boot::VerifyRestore(env, written, *verified);
+      if (report.Done() && verify) boot::VerifyRestore(env, report);
+      return report;
     };
-    // The restore stops on an interrupt while it waits, at its question, or between two entries.
-    step.interruptedText = [&written](const std::string&) -> std::string {
-      if (written.empty()) return texts::kInterruptedBeforeWriting;
-      return texts::kInterruptedRestore + WrittenRange(written.size()) +
-             texts::kInterruptedRestoreEnd;
-    };
-    const int status = RunDeviceStep(context, step);
-    if (status == kExitFailed && context.ui.LastAnswer() == false &&
-        !context.interrupt.Received()) {
-      context.ui.Say(texts::kRestoreDeclined);
-    }
-    QJsonArray numbers;
-    for (const boot::WrittenEntry& entry : written) numbers.append(entry.number);
-    context.result.insert("entriesWritten", numbers);
-    if (verified) {
-      context.result.insert("verified", !verified->firstDifference.has_value());
-      if (const auto& d = verified->firstDifference) {
-        context.result.insert("difference", QJsonObject{{"entry", d->entry},
-                                                        {"address", d->address},
-                                                        {"device", d->device},
-                                                        {"file", d->file}});
-        context.summary = boot::DifferenceText(*d);
-      }
-    }
-    return status;
+    step.interruptedText = RestoreInterruptedText;
+    const StepRun run = RunDeviceStep(context, std::move(step));
+    NoteRestoreResult(context, run.report);
+    return run.status;
   }
 
  private:

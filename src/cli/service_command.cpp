@@ -7,7 +7,6 @@
 // state the device is in and the command that finishes the visit.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 
 #include "backup.h"
 #include "boot_texts.h"
@@ -15,16 +14,16 @@
 #include "device_step.h"
 #include "exit_status.h"
 #include "file_io.h"
-#include "forwarding_ui.h"
 #include "report_format.h"
+#include "restore.h"
+#include "restore_verify.h"
 #include "rom_image.h"
 #include "service_record.h"
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
 #include "terminal_safe.h"
-#include "thread_ui.h"
-#include "usb_serial_at.h"
+#include "upload.h"
 
 namespace cli {
 namespace {
@@ -45,6 +44,7 @@ const char* StepName(int step) {
 }
 
 // By the bytes of the name: a folder named in another encoding than UTF-8 stays that folder.
+
 std::string Absolute(const std::string& path) {
   return platform::AbsolutePath(path);
 }
@@ -58,33 +58,6 @@ std::string ShellWord(const std::string& word) {
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
-
-// `command` with its arguments (its name first) read as if they had been typed: the visit runs
-// the upload and the restore exactly as their own commands do.
-std::unique_ptr<Command> Parsed(std::unique_ptr<Command> command, std::vector<std::string> args) {
-  CLI::App app;
-  command->Define(app);
-  std::reverse(args.begin(), args.end());
-  app.parse(args);
-  return command;
-}
-
-// The run's user interface, except for the file dialog, which the upload and the restore open
-// right after the device has answered and before they write anything: a device that is not the
-// visit's gets no file, so the step ends without writing.
-class SameDeviceUi : public platform::ForwardingUi {
- public:
-  SameDeviceUi(TerminalUi& ui, std::function<bool()> isVisitDevice)
-      : ForwardingUi(ui), isVisitDevice_(std::move(isVisitDevice)) {}
-
-  std::optional<std::string> ChooseFile(platform::FileKind kind) override {
-    if (!isVisitDevice_()) return std::nullopt;
-    return ForwardingUi::ChooseFile(kind);
-  }
-
- private:
-  std::function<bool()> isVisitDevice_;
-};
 
 struct VisitOptions {
   std::string firmware;
@@ -104,7 +77,6 @@ class Visit {
     context_.record.firmwareFile = firmware_;
     context_.result.insert("firmware", platform::JsonText(firmware_));
     if (!CheckFirmware()) return kExitFileRefused;
-    portPath_ = PortPath();
     // A visit resumed with its backup starts at the upload.
     int step = options_.backup.empty() ? kBackupStep : kUploadStep;
     if (step == kUploadStep && !CheckGivenBackup()) return kExitFileRefused;
@@ -131,12 +103,13 @@ class Visit {
  private:
   // The firmware file read and checked before the port is touched.
   bool CheckFirmware() {
-    const std::optional<std::vector<uint8_t>> bytes =
+    std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(ui_, firmware_, boot::kRomFileMaxBytes);
     if (!bytes) return false;
-    // The record's digest from these bytes, also for a visit that stops before the upload.
+    // The record's digest from these bytes, also for a visit that stops before the upload. They
+    // are the bytes the upload sends: the file is not read again.
     context_.record.firmwareDigest = platform::DigestOf(*bytes);
-    rom_ = boot::ParseRomImage(*bytes);
+    rom_ = boot::ParseRomImage(std::move(*bytes));
     if (!rom_) {
       ui_.ShowError(boot::texts::kTypeMismatch);
       return false;
@@ -147,7 +120,7 @@ class Visit {
   // --backup: a readable settings file of the firmware's version.
   bool CheckGivenBackup() {
     backup_ = Absolute(options_.backup);
-    const std::optional<std::vector<uint8_t>> bytes =
+    std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
     if (!bytes) return false;
     const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
@@ -161,46 +134,36 @@ class Visit {
                     Hex(rom_->DeviceVersion) + ".");
       return false;
     }
+    backupBytes_ = std::move(*bytes);
     return true;
-  }
-
-  // The path of the port named: the visit's device is known by the USB serial number there.
-  std::string PortPath() {
-    platform::PortTable table = LoadPortTable(context_);
-    return ResolvePort(*context_.port, table).path;
   }
 
   int RunStep(int step) {
     ui_.SetJsonField("visitStep", step);
     ui_.Say(texts::kVisitStepPrefix + std::to_string(step) + texts::kVisitStepOf + StepName(step));
     if (step == kBackupStep) return BackupStep();
-    SameDeviceUi guard(ui_, [this] { return IsVisitDevice(); });
-    const ThreadUiScope scope(guard);
-    if (step == kUploadStep) {
-      return Parsed(MakeUploadCommand(), {"upload", firmware_})->Run(context_);
-    }
-    return Parsed(MakeRestoreCommand(), {"restore", backup_, "--verify"})->Run(context_);
+    if (step == kUploadStep) return UploadStep();
+    return RestoreStep();
   }
 
   int BackupStep() {
     const std::string folder =
         Absolute(options_.dir.empty() ? SettingsFolder(context_.place) : options_.dir);
     if (!UsableBackupFolder(ui_, folder)) return kExitFileRefused;
-    std::string written;
     DeviceStep step;
     step.backupDir = folder;
-    step.run = [this, &written](boot::StepEnv& env) {
-      return boot::Backup(env, &written,
-                          [this](const boot::Identification& id) { return Fits(id); });
-    };
-    step.interruptedText = [](const std::string&) -> std::string {
+    step.run = [](boot::StepEnv& env) { return boot::Backup(env); };
+    step.acceptDevice = [this](const boot::StepReport& report) { return Fits(report); };
+    step.interruptedText = [](const boot::StepReport&) -> std::string {
       return texts::kInterruptedBackup;
     };
-    const int status = RunDeviceStep(context_, step);
-    if (status != kExitDone) return status;
+    const StepRun run = RunDeviceStep(context_, std::move(step));
+    last_ = run.report;
+    if (run.status != kExitDone) return run.status;
     // No upload, which resets the device's settings, without the name of their backup.
-    if (written.empty()) return kExitFailed;
-    backup_ = Absolute(written);
+    if (run.report.backupWritten.empty()) return kExitFailed;
+    backup_ = Absolute(run.report.backupWritten);
+    backupBytes_ = run.report.backupBytes;
     context_.record.backupWritten = backup_;
     // The backup's writer flushed the file and its folder before it reported the file written, so
     // the upload that resets the device's settings may follow.
@@ -208,9 +171,49 @@ class Visit {
     return kExitDone;
   }
 
+  // The firmware read at the start, sent to the visit's device.
+  int UploadStep() {
+    context_.result.insert("file", platform::JsonText(firmware_));
+    DeviceStep step;
+    step.file = NamedFile{firmware_, rom_->Bytes};
+    step.run = [](boot::StepEnv& env) { return boot::Upload(env); };
+    step.acceptDevice = [this](const boot::StepReport& report) { return IsVisitDevice(report); };
+    step.interruptedText = UploadInterruptedText;
+    return Finished(RunDeviceStep(context_, std::move(step)));
+  }
+
+  // The backup written back into the visit's device, and read back for a check.
+  int RestoreStep() {
+    context_.result.insert("file", platform::JsonText(backup_));
+    context_.record.fileRestored = backup_;
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
+    if (!bytes) return kExitFileRefused;
+    DeviceStep step;
+    step.file = NamedFile{backup_, std::move(*bytes)};
+    step.run = [](boot::StepEnv& env) {
+      boot::StepReport report = boot::Restore(env);
+      if (report.Done()) boot::VerifyRestore(env, report);
+      return report;
+    };
+    step.acceptDevice = [this](const boot::StepReport& report) { return IsVisitDevice(report); };
+    step.interruptedText = RestoreInterruptedText;
+    const int status = Finished(RunDeviceStep(context_, std::move(step)));
+    NoteRestoreResult(context_, last_);
+    return status;
+  }
+
+  // Keeps the step's report; a step that refused another device than the visit's failed.
+  int Finished(const StepRun& run) {
+    last_ = run.report;
+    if (otherDevice_ && run.status == kExitFileRefused) return kExitFailed;
+    return run.status;
+  }
+
   // At step 1, as soon as the device has answered: the firmware must fit it, and it becomes the
   // visit's device.
-  bool Fits(const boot::Identification& device) {
+  bool Fits(const boot::StepReport& report) {
+    const boot::Identification& device = *report.device;
     if (device.DeviceType != rom_->DeviceType || device.DeviceVersion != rom_->DeviceVersion) {
       firmwareRefused_ = true;
       ui_.ShowError(boot::texts::kTypeMismatch);
@@ -220,16 +223,16 @@ class Visit {
               Hex(rom_->DeviceVersion) + ".");
       return false;
     }
-    return IsVisitDevice();
+    return IsVisitDevice(report);
   }
 
   // Whether the device that has just answered is the visit's: the first serial number seen on the
   // port is the visit's device's. Unknown serial numbers (a pseudo-terminal, a device without one)
   // let any device pass. With --port auto the port is only ever followed to a device with the
   // serial number found at the start.
-  bool IsVisitDevice() {
+  bool IsVisitDevice(const boot::StepReport& report) {
     if (context_.followed) return true;
-    const std::string serial = platform::UsbSerialAt(context_.usb, portPath_);
+    const std::string& serial = report.usbSerial;
     if (serial.empty()) return true;
     if (serial_.empty()) serial_ = serial;
     if (serial == serial_) return true;
@@ -244,8 +247,7 @@ class Visit {
     ui_.SayError(texts::kVisitStoppedAt + std::to_string(step) + texts::kVisitStoppedOf +
                  StepName(step) + texts::kVisitStoppedEnd);
     const bool firmwareWritten =
-        step == kRestoreStep ||
-        (step == kUploadStep && !otherDevice_ && ui_.LastLabel() == boot::texts::kUploading);
+        step == kRestoreStep || (step == kUploadStep && !otherDevice_ && last_.DeviceChanged());
     ui_.SayError(step == kRestoreStep ? texts::kVisitStateFactorySettings
                  : firmwareWritten    ? texts::kVisitStateFirmwareIncomplete
                                       : texts::kVisitStateUntouched);
@@ -287,8 +289,10 @@ class Visit {
   const VisitOptions& options_;
   std::string firmware_;
   std::optional<boot::RomImage> rom_;
-  std::string portPath_;
   std::string backup_;
+  std::vector<uint8_t> backupBytes_;
+  // The report of the last step run.
+  boot::StepReport last_;
   std::string serial_;
   bool firmwareRefused_ = false;
   bool otherDevice_ = false;

@@ -183,15 +183,10 @@ std::optional<double> TerminalUi::ChooseBaudRate(uint32_t) {
   return std::nullopt;
 }
 
+// The command line names its files as arguments and hands their bytes to the steps itself
+// (platform::GivenFileSource); it has no dialog to show.
 std::optional<std::string> TerminalUi::ChooseFile(platform::FileKind) {
-  return chosenFile_;
-}
-
-platform::UserFile TerminalUi::ReadChosenFile(const std::string& path, uint64_t maxBytes) {
-  if (!chosenFile_ || path != *chosenFile_) return UserInterface::ReadChosenFile(path, maxBytes);
-  platform::UserFile file;
-  file.bytes = chosenBytes_;
-  return file;
+  return std::nullopt;
 }
 
 }  // namespace cli

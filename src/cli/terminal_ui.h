@@ -43,12 +43,6 @@ class TerminalUi : public platform::UserInterface {
   explicit TerminalUi(TerminalUiSetup setup);
   ~TerminalUi() override;
 
-  // The file that ChooseFile gives, whatever the kind asked for, and its bytes as the command
-  // line read them, which ReadChosenFile hands on for that path.
-  void SetChosenFile(std::string path, std::vector<uint8_t> bytes) {
-    chosenFile_ = std::move(path);
-    chosenBytes_ = std::move(bytes);
-  }
   // True while a progress window shows its Cancel button.
   bool CancelShown() const { return cancelShown_; }
   // True while a progress window waits for the device: Cancel shown and the window's first text
@@ -84,7 +78,6 @@ class TerminalUi : public platform::UserInterface {
   std::optional<int> ChoosePort(const std::vector<std::string>& entries, int selected) override;
   std::optional<double> ChooseBaudRate(uint32_t current) override;
   std::optional<std::string> ChooseFile(platform::FileKind kind) override;
-  platform::UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes) override;
 
  private:
   friend class TerminalProgress;
@@ -94,8 +87,6 @@ class TerminalUi : public platform::UserInterface {
   TerminalUiSetup setup_;
   std::unique_ptr<StreamConsole> ownConsole_;
   Console& console_;
-  std::optional<std::string> chosenFile_;
-  std::vector<uint8_t> chosenBytes_;
   bool cancelShown_ = false;
   bool waitPhase_ = false;
   std::function<bool()> waitPass_;

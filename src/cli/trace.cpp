@@ -69,9 +69,9 @@ FrameTrace::Entry& FrameTrace::Next(int attempt, const char* tag) {
 }
 
 std::string FrameTrace::LineText(const Entry& entry) {
-  const std::string rest =
-      entry.error.empty() ? HexBytes(entry.bytes.data(), static_cast<int>(entry.bytes.size()))
-                          : entry.error;
+  const std::string rest = entry.error.empty()
+                               ? HexBytes(entry.bytes.data(), static_cast<int>(entry.bytes.size()))
+                               : entry.error;
   return std::to_string(entry.ms) + " #" + std::to_string(entry.attempt) + " " + entry.tag + " " +
          rest;
 }
@@ -154,9 +154,6 @@ void TracingLink::ReceiveFrame() {
     trace_.Echo(rx, FrameLength(rx), attempt_);
   } else {
     trace_.Received(rx, FrameLength(rx), attempt_);
-    if (const std::optional<boot::Identification> id = boot::IdentificationInReply(rx)) {
-      identified_ = id;
-    }
   }
 }
 

@@ -76,16 +76,11 @@ class TracingLink : public dl::TDL_RS {
   void SendFrame() override;
   void ReceiveFrame() override;
 
-  // The identification of the last Identify reply of the bootloader received, for the service
-  // record: what the device said it is.
-  const std::optional<boot::Identification>& Identified() const { return identified_; }
-
  private:
   FrameTrace& trace_;
   int attempt_ = 0;
   bool inSend_ = false;         // the frame being received is the echo of our request
   bool failureTraced_ = false;  // the failure of this exchange has been traced already
-  std::optional<boot::Identification> identified_;
 };
 
 }  // namespace cli

@@ -12,6 +12,14 @@
 #include "upload.h"
 
 namespace cli {
+
+std::string UploadInterruptedText(const boot::StepReport& report) {
+  // The upload stops on an interrupt either while it waits or before a block: from its writing
+  // stage on, the device holds part of the new firmware.
+  return report.stage == boot::Stage::Write ? texts::kInterruptedUpload
+                                            : texts::kInterruptedBeforeWriting;
+}
+
 namespace {
 
 class UploadCommand : public Command {
@@ -32,16 +40,11 @@ class UploadCommand : public Command {
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;
     context.record.firmwareDigest = platform::DigestOf(*bytes);
-    context.ui.SetChosenFile(file_, std::move(*bytes));
     DeviceStep step;
+    step.file = NamedFile{file_, std::move(*bytes)};
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };
-    // The upload stops on an interrupt either while it waits or before a block: from the first
-    // block on, the device holds part of the new firmware.
-    step.interruptedText = [](const std::string& lastLabel) -> std::string {
-      return lastLabel == boot::texts::kUploading ? texts::kInterruptedUpload
-                                                  : texts::kInterruptedBeforeWriting;
-    };
-    return RunDeviceStep(context, step);
+    step.interruptedText = UploadInterruptedText;
+    return RunDeviceStep(context, std::move(step)).status;
   }
 
  private:

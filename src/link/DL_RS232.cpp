@@ -201,7 +201,8 @@ void TDL_RS::ReceiveFrame() {
 int TDL_RS::QueryDevice() {
   RefuseInsideTransaction();
   if (!PortOpen) return -1;
-  if (LineMode != 0 && platform::ConfirmBox(kConfirmSingleDevice) != platform::kAnswerYes) {
+  if (LineMode != 0 &&
+      platform::ConfirmBox(platform_.ui, kConfirmSingleDevice) != platform::kAnswerYes) {
     return -1;
   }
   BeginFrame();

@@ -19,6 +19,11 @@ class Progress;
 
 namespace dl {
 
+// The line modes of SetLineMode.
+inline constexpr uint8_t kLineModeRs232 = 0;
+inline constexpr uint8_t kLineModeRs485 = 1;
+inline constexpr uint8_t kLineModeRs485Echo = 2;
+
 class TDL_RS : public TDL_RS_Base {
  public:
   static constexpr uint32_t kLinePauseMs = 2;         // before the first attempt, modes 1 and 2
@@ -64,14 +69,15 @@ class TDL_RS : public TDL_RS_Base {
   // LoaderBaudRate(clockHz). `check`: the reported type code must be `expectedType`; any type code
   // must be one the 240 loader has a geometry for. An empty name ends at once, silently, leaving
   // the port at the loader's rate.
+  // `sendingBlocks`, when given, is set once the loader has begun to send the image's blocks.
   LoaderOutcome RunLoader240(const std::string& fileName, bool check, double clockHz,
-                             uint16_t expectedType);
+                             uint16_t expectedType, bool* sendingBlocks = nullptr);
   // LoadFirmware241, telling the caller how it ended. The port must be open already; it runs at
   // 115200 baud. `check`: the type code must be `expectedType` and 65, the variant
   // `expectedVariant`. An empty name, a missing or an unreadable file end leaving the port at
   // 115200 baud.
   LoaderOutcome RunLoader241(const std::string& fileName, bool check, uint16_t expectedType,
-                             uint8_t expectedVariant);
+                             uint8_t expectedVariant, bool* sendingBlocks = nullptr);
 
   // Waits for one frame into RxBuffer: the first byte within ReplyTimeout plus the request's
   // allowance, each further byte within ByteTimeout; checks the length byte and the checksum.

@@ -82,7 +82,7 @@ class LoaderSession {
       : link_(link),
         savedBaud_(savedBaud),
         savedReplyTimeout_(savedReplyTimeout),
-        progress_(platform::CurrentUi().CreateProgress()) {
+        progress_(link.Ui().CreateProgress()) {
     progress_->SetCancelVisible(true);
     progress_->SetLabel(link.LineMode == 2 ? kSwitchOnOnlyTheDevice : kSwitchOnTheDevice);
     progress_->SetGaugeVisible(false);
@@ -173,7 +173,7 @@ void TDL_RS::SendLoaderBlock(uint8_t address, const uint8_t* block, const Loader
 }
 
 LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, double clockHz,
-                                   uint16_t expectedType) {
+                                   uint16_t expectedType, bool* sendingBlocks) {
   SetActive(true);
   const uint32_t savedBaud = BaudRate;
   const uint16_t savedReplyTimeout = ReplyTimeout;
@@ -181,7 +181,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
   if (rate) SetBaudRate(*rate);
   if (!rate || BaudRate != *rate) {
     if (rate) SetBaudRate(savedBaud);
-    platform::ErrorBox(kCannotSetBaud);
+    platform::ErrorBox(platform_.ui, kCannotSetBaud);
     return LoaderOutcome::kLinkFailed;
   }
   if (fileName.empty()) return LoaderOutcome::kFileRefused;
@@ -190,7 +190,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
       ReadImage(fileName, kLoader240ImageMaxBytes, problem);
   if (!image) {
     SetBaudRate(savedBaud);
-    platform::ErrorBox(problem);
+    platform::ErrorBox(platform_.ui, problem);
     return LoaderOutcome::kFileRefused;
   }
 
@@ -203,16 +203,16 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
     GetByte();
     type = GetWord();
   } catch (const LinkError& e) {  // a reply too short to hold the type code
-    platform::ErrorBox(e.what());
+    platform::ErrorBox(platform_.ui, e.what());
     return LoaderOutcome::kLinkFailed;
   }
   const std::optional<LoaderGeometry> geometry = Loader240Geometry(type);
   if ((check && type != expectedType) || !geometry) {
-    platform::ErrorBox(kWrongMcu);
+    platform::ErrorBox(platform_.ui, kWrongMcu);
     return LoaderOutcome::kWrongDevice;
   }
   if (image->size() > geometry->largestImage) {
-    platform::ErrorBox(kProgramTooLong);
+    platform::ErrorBox(platform_.ui, kProgramTooLong);
     return LoaderOutcome::kFileRefused;
   }
 
@@ -223,6 +223,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
 
     progress.SetLabel(kLoadingProgram);
     progress.SetGaugeVisible(true);
+    if (sendingBlocks) *sendingBlocks = true;
     // A remainder shorter than one block is not sent.
     const auto blocks = static_cast<uint32_t>(image->size() / geometry->blockSize);
     for (uint32_t b = 1; b <= blocks; ++b) {
@@ -235,15 +236,15 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
     ReplyTimeout = kFinishReplyMs;
     Request(kLoader240Address, kFinish);
   } catch (const LinkError& e) {
-    platform::ErrorBox(e.what());
+    platform::ErrorBox(platform_.ui, e.what());
     return LoaderOutcome::kLinkFailed;
   }
-  platform::InfoBox(kLoadDone);
+  platform::InfoBox(platform_.ui, kLoadDone);
   return LoaderOutcome::kDone;
 }
 
 LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint16_t expectedType,
-                                   uint8_t expectedVariant) {
+                                   uint8_t expectedVariant, bool* sendingBlocks) {
   const uint32_t savedBaud = BaudRate;
   const uint16_t savedReplyTimeout = ReplyTimeout;
   SetBaudRate(k241Baud);
@@ -251,7 +252,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
   std::string problem;
   std::optional<std::vector<uint8_t>> image = ReadImage(fileName, kLoader241ImageMaxBytes, problem);
   if (!image) {
-    platform::ErrorBox(problem);
+    platform::ErrorBox(platform_.ui, problem);
     return LoaderOutcome::kFileRefused;
   }
 
@@ -269,15 +270,15 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
     GetByte();
     for (uint8_t& b : identifyBytes) b = GetByte();
   } catch (const LinkError& e) {  // a reply too short to hold the identification
-    platform::ErrorBox(e.what());
+    platform::ErrorBox(platform_.ui, e.what());
     return LoaderOutcome::kLinkFailed;
   }
   if (check && (type != expectedType || variant != expectedVariant || type != k241CheckedType)) {
-    platform::ErrorBox(kWrongMcu);
+    platform::ErrorBox(platform_.ui, kWrongMcu);
     return LoaderOutcome::kWrongDevice;
   }
   if (!Loader241ImageFits(image->size())) {
-    platform::ErrorBox(kProgramTooLong);
+    platform::ErrorBox(platform_.ui, kProgramTooLong);
     return LoaderOutcome::kFileRefused;
   }
   const LoaderGeometry geometry = Loader241Geometry();
@@ -289,6 +290,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
 
   progress.SetLabel(kLoadingProgram);
   progress.SetGaugeVisible(true);
+  if (sendingBlocks) *sendingBlocks = true;
   try {
     for (uint32_t b = 1; b <= blocks; ++b) {
       if (progress.Cancelled()) return LoaderOutcome::kCancelled;
@@ -299,7 +301,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
       progress.SetProgress(LoaderGaugePercent(b, blocks));
     }
   } catch (const LinkError& e) {
-    platform::ErrorBox(e.what());
+    platform::ErrorBox(platform_.ui, e.what());
     return LoaderOutcome::kLinkFailed;
   }
   try {
@@ -308,7 +310,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
   } catch (const LinkError&) {
     // An unanswered Finish is no failure here: every block has been programmed already.
   }
-  platform::InfoBox(kLoadDone);
+  platform::InfoBox(platform_.ui, kLoadDone);
   return LoaderOutcome::kDone;
 }
 

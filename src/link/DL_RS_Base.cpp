@@ -17,8 +17,8 @@ TDL_RS_Base::TDL_RS_Base(const LinkPlatform& platform, platform::MenuItem* menuP
     Parity = 0;
     StopBits = 2;
     ConfigSection = "RS232Base";
-  } else {
-    platform::ErrorBox(kNoFreePort);
+  } else if (platform_.sayNoFreePortAtStart) {
+    platform::ErrorBox(platform_.ui, kNoFreePort);
   }
 }
 
@@ -47,12 +47,18 @@ int TDL_RS_Base::FirstFreePort() const {
   return 0;
 }
 
+void TDL_RS_Base::UsePort(int32_t n) {
+  if (n < platform::kFirstPort || n > platform::kLastPort) return;
+  FreePorts[static_cast<size_t>(n)] = true;
+  PortNumber = n;
+}
+
 void TDL_RS_Base::OpenPort(int32_t n) {
   if (n <= 0) return;
   PortNumber = n;
   if (n > platform::kLastPort || !FreePorts[n]) PortNumber = FirstFreePort();
   if (PortNumber == 0) {
-    platform::ErrorBox(kNoFreePort);
+    platform::ErrorBox(platform_.ui, kNoFreePort);
     return;
   }
   OpenAndConfigure(PortNumber);
@@ -91,7 +97,7 @@ bool TDL_RS_Base::EnsurePortNamed() {
   ProbePorts();
   PortNumber = FirstFreePort();
   if (PortNumber != 0) return true;
-  platform::ErrorBox(kNoFreePort);
+  platform::ErrorBox(platform_.ui, kNoFreePort);
   return false;
 }
 
@@ -169,7 +175,7 @@ void TDL_RS_Base::WriteConfig(platform::TMIniFile& ini) {
 void TDL_RS_Base::ChoosePortDialog() {
   ClosePort();
   if (!ProbePorts()) {
-    platform::ErrorBox(kNoFreePort);
+    platform::ErrorBox(platform_.ui, kNoFreePort);
     return;
   }
   // Each entry names the port number and, for a Linux user, the device behind it.
@@ -182,7 +188,7 @@ void TDL_RS_Base::ChoosePortDialog() {
     entries.push_back("COM" + std::to_string(n) + " (" + PortPath(n) + ")");
     numbers.push_back(n);
   }
-  const auto chosen = platform::CurrentUi().ChoosePort(entries, selected);
+  const auto chosen = platform_.ui.ChoosePort(entries, selected);
   if (chosen && *chosen >= 0 && *chosen < static_cast<int>(numbers.size())) {
     PortNumber = numbers[static_cast<size_t>(*chosen)];
   }
@@ -191,14 +197,14 @@ void TDL_RS_Base::ChoosePortDialog() {
 }
 
 void TDL_RS_Base::ChooseBaudDialog() {
-  const auto value = platform::CurrentUi().ChooseBaudRate(BaudRate);
+  const auto value = platform_.ui.ChooseBaudRate(BaudRate);
   if (!value) return;
   const uint32_t previous = BaudRate;
   const auto wanted = static_cast<uint32_t>(std::nearbyint(*value));
   SetBaudRate(wanted);
   if (wanted != BaudRate) {
     SetBaudRate(previous);
-    platform::ErrorBox(kCannotSetBaud);
+    platform::ErrorBox(platform_.ui, kCannotSetBaud);
   }
 }
 

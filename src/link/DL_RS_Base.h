@@ -29,6 +29,9 @@ class TDL_RS_Base : public TDLBaseInterface {
   // free is replaced by the lowest free one; PortNumber always names the port opened. With no free
   // port at all: "Нет свободного COM-порта!" and PortNumber 0. A failed open leaves it closed.
   void OpenPort(int32_t n);
+  // Names port n (1 to 32) as the link's port whether or not the last probe found it free: the
+  // command line's port, which may be absent or held now and is waited for. Opens nothing.
+  void UsePort(int32_t n);
   // true: opens the port PortNumber names and no other, looking for it anew, so that a port that
   // was absent or held before is opened as soon as it is there; an absent or held port leaves the
   // link closed, without a message. PortNumber 0 (no port named) does nothing. false: ClosePort.
@@ -61,6 +64,8 @@ class TDL_RS_Base : public TDLBaseInterface {
   void ReadConfig(platform::TMIniFile& ini) override;
   void WriteConfig(platform::TMIniFile& ini) override;
 
+  // The user interface the link was made with.
+  platform::UserInterface& Ui() const { return platform_.ui; }
   // The device path of port n under the port table.
   std::string PortPath(int n) const { return platform_.ports.PathOf(n); }
 

@@ -43,7 +43,7 @@ class QtSerialHandle : public SerialHandle {
 
   std::unique_ptr<QSerialPort> port_;
   std::string openPath_;
-  int lockFd_ = -1;            // a descriptor of the device node that holds the advisory lock
+  int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
   bool hasModemLines_ = true;  // false once the open port has refused a modem line
   // Bytes taken from the descriptor beyond what a Read asked for (a reply that came with its
   // echo), handed out first by the next Read. Filled only while QSerialPort's own buffer is empty,

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +26,7 @@ QString Q(const std::string& text) {
 
 // A name from outside (a path, a serial number) keeps every byte: JsonText escapes one that is not
 // UTF-8 instead of putting U+FFFD in its place.
+
 void InsertIfSet(QJsonObject& object, const char* key, const std::string& value) {
   if (!value.empty()) object.insert(QLatin1String(key), JsonText(value));
 }
@@ -51,12 +51,6 @@ std::optional<QJsonObject> TrailingObject(const QByteArray& line) {
 }
 
 }  // namespace
-
-Digest DigestOf(const std::vector<uint8_t>& bytes) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return Digest{bytes.size(), hash.result().toHex().toStdString()};
-}
 
 std::string ProgramVersion() {
   return PIC32BOOT_VERSION;

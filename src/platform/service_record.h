@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
+
 namespace platform {
 
 inline constexpr char kServiceRecordName[] = "service-record.jsonl";
@@ -21,13 +23,6 @@ inline constexpr char kRecordNotWritten[] = "Внимание: запись в �
 
 // The version of the programs, as the record names it.
 std::string ProgramVersion();
-
-// A firmware file's size and SHA-256 (lower-case hexadecimal).
-struct Digest {
-  uint64_t size = 0;
-  std::string sha256;
-};
-Digest DigestOf(const std::vector<uint8_t>& bytes);
 
 struct ServiceRecordEntry {
   QDateTime time;  // when the command started

@@ -1,22 +1,23 @@
 #include "usb_serial_at.h"
 
-#include <QFileInfo>
+#include <climits>
+#include <cstdlib>
 
 namespace platform {
 namespace {
 
 // The file a path names, with its links followed; the path itself when it names none now.
-QString SameFile(const std::string& path) {
-  const QString given = QString::fromStdString(path);
-  const QString canonical = QFileInfo(given).canonicalFilePath();
-  return canonical.isEmpty() ? given : canonical;
+std::string SameFile(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
 }
 
 }  // namespace
 
 std::string UsbSerialAt(const UsbSerialLookup& usb, const std::string& path) {
   if (path.empty()) return {};
-  const QString file = SameFile(path);
+  const std::string file = SameFile(path);
   for (const UsbSerialPort& port : usb.List()) {
     if (port.hasUsbIds && !port.serialNumber.empty() && SameFile(port.path) == file) {
       return port.serialNumber;

@@ -1,15 +1,14 @@
 #pragma once
 // Everything the link and the steps say to the user or ask of him goes through UserInterface, so
-// the same code runs in the window, in the terminal and in a test with a scripted user. The
-// message-box routines below reach whichever implementation the program has installed with UiScope.
+// the same code runs in the window, in the terminal and in a test with a scripted user. Each link
+// and each step is handed the interface it talks to; there is no process-wide one, so threads that
+// serve different ports (gang mode) each speak through their own.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "file_io.h"
 
 namespace platform {
 
@@ -58,30 +57,25 @@ class UserInterface {
 
   // An open-file dialog for an existing file of the kind; nothing when cancelled.
   virtual std::optional<std::string> ChooseFile(FileKind kind) = 0;
-  // The contents of `path`, a file ChooseFile gave, read once with ReadUserFile's checks (a
-  // regular file of at most `maxBytes`). A front end that has read the file already, when it
-  // checked it before the step began, hands on those bytes instead of reading the path again.
-  virtual UserFile ReadChosenFile(const std::string& path, uint64_t maxBytes);
 };
 
-// Installs `ui` as the one the message-box routines reach, for the lifetime of this object.
-class UiScope {
+// A progress window that shows nothing and is never cancelled; it keeps its label.
+class NullProgress : public Progress {
  public:
-  explicit UiScope(UserInterface& ui);
-  ~UiScope();
-  UiScope(const UiScope&) = delete;
-  UiScope& operator=(const UiScope&) = delete;
+  void SetLabel(const std::string& text) override { label_ = text; }
+  std::string Label() const override { return label_; }
+  void SetGaugeVisible(bool) override {}
+  void SetCancelVisible(bool) override {}
+  void SetProgress(int) override {}
+  bool Cancelled() const override { return false; }
 
  private:
-  UserInterface* previous_;
+  std::string label_;
 };
 
-// The installed user interface; a silent one (errors to standard error, every question answered
-// No, every dialog cancelled) when none is installed.
-UserInterface& CurrentUi();
-
-void ErrorBox(const std::string& text);
-void InfoBox(const std::string& text);
-uint16_t ConfirmBox(const std::string& text);
+// The message boxes, on the interface the caller was handed.
+void ErrorBox(UserInterface& ui, const std::string& text);
+void InfoBox(UserInterface& ui, const std::string& text);
+uint16_t ConfirmBox(UserInterface& ui, const std::string& text);
 
 }  // namespace platform

@@ -8,11 +8,12 @@
 
 namespace apptest {
 
-FormRig::FormRig()
+FormRig::FormRig(platform::UserInterface* userInterface)
     : context{serial,
               clock,
               messages,
               priority,
+              userInterface ? *userInterface : ui,
               {QDir(folder.path()).filePath("pic32boot").toStdString(),
                QDir(folder.path()).filePath("user-data").toStdString()}} {}
 

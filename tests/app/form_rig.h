@@ -14,7 +14,8 @@ namespace apptest {
 
 class FormRig {
  public:
-  FormRig();
+  // The window talks to `userInterface` when given (the real dialogs), else to the scripted `ui`.
+  explicit FormRig(platform::UserInterface* userInterface = nullptr);
   ~FormRig();
 
   // The program file is <temporary folder>/pic32boot; its ini file pic32boot.ini beside it.
@@ -50,7 +51,6 @@ class FormRig {
   platform::NoMessageLoop messages;
   platform::CountingPriority priority;
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
   app::AppContext context;
 
  private:

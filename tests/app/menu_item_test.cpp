@@ -24,8 +24,9 @@ struct ShortcutCase {
 class MenuShortcut : public ::testing::TestWithParam<ShortcutCase> {};
 
 TEST_P(MenuShortcut, IsTakenFromItsText) {
+  platform::ScriptedUi ui;
   QMenu menu;
-  auto* root = new app::QtMenuItem(&menu);
+  auto* root = new app::QtMenuItem(&menu, ui);
   auto* item = static_cast<app::QtMenuItem*>(root->AddChild("Entry", GetParam().text, 7, {}));
   EXPECT_EQ(item->Action()->shortcut(), GetParam().expected);
   EXPECT_EQ(item->HelpContext(), 7);
@@ -38,9 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, MenuShortcut,
 
 TEST(QtMenuItem, ClickRunsTheHandlerAndAnErrorIsShown) {
   platform::ScriptedUi ui;
-  platform::UiScope scope(ui);
   QMenu menu;
-  auto* root = new app::QtMenuItem(&menu);
+  auto* root = new app::QtMenuItem(&menu, ui);
   int clicks = 0;
   auto* good = static_cast<app::QtMenuItem*>(root->AddChild("Good", "", 0, [&] { ++clicks; }));
   auto* bad = static_cast<app::QtMenuItem*>(
@@ -54,8 +54,9 @@ TEST(QtMenuItem, ClickRunsTheHandlerAndAnErrorIsShown) {
 }
 
 TEST(QtMenuItem, EntryWithEntriesBeneathBecomesASubmenuInItsPlace) {
+  platform::ScriptedUi ui;
   QMenu menu;
-  auto* root = new app::QtMenuItem(&menu);
+  auto* root = new app::QtMenuItem(&menu, ui);
   root->AddChild("First", "", 0, {});
   auto* middle = static_cast<app::QtMenuItem*>(root->AddChild("Device", "", 0, {}));
   root->AddChild("Last", "", 0, {});
@@ -68,8 +69,9 @@ TEST(QtMenuItem, EntryWithEntriesBeneathBecomesASubmenuInItsPlace) {
 }
 
 TEST(QtMenuItem, EntriesGoWithTheirMenu) {
+  platform::ScriptedUi ui;
   auto menu = std::make_unique<QMenu>();
-  auto* root = new app::QtMenuItem(menu.get());
+  auto* root = new app::QtMenuItem(menu.get(), ui);
   QPointer<app::QtMenuItem> child =
       static_cast<app::QtMenuItem*>(root->AddChild("Device", "", 0, {}));
   QPointer<app::QtMenuItem> grandChild =
@@ -81,7 +83,6 @@ TEST(QtMenuItem, EntriesGoWithTheirMenu) {
 
 TEST(QtMenuItem, LinkAddsItsPortChoiceUnderItsOwnEntry) {
   platform::ScriptedUi ui;
-  platform::UiScope scope(ui);
   platform::VirtualClock clock;
   platform::MemorySerialHandle serial(clock);
   serial.Line(platform::DefaultPortPath(1));
@@ -89,8 +90,8 @@ TEST(QtMenuItem, LinkAddsItsPortChoiceUnderItsOwnEntry) {
   platform::CountingPriority priority;
   platform::PortTable ports;
   QMenu menu;
-  auto* root = new app::QtMenuItem(&menu);
-  dl::TDL_RS link({serial, clock, messages, priority, ports}, root);
+  auto* root = new app::QtMenuItem(&menu, ui);
+  dl::TDL_RS link({serial, clock, messages, priority, ports, ui}, root);
   ASSERT_EQ(menu.actions().size(), 1);
   QMenu* device = menu.actions().front()->menu();
   ASSERT_NE(device, nullptr);

@@ -51,13 +51,12 @@ class ConfirmAnswer : public ::testing::TestWithParam<ConfirmCase> {};
 
 TEST_P(ConfirmAnswer, GivesTheCodeOfTheButton) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Seen seen;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     seen = Look(box);
     GetParam().answer(box);
   });
-  EXPECT_EQ(platform::ConfirmBox("Продолжить?"), GetParam().expected);
+  EXPECT_EQ(platform::ConfirmBox(ui, "Продолжить?"), GetParam().expected);
   EXPECT_EQ(seen.title, "Confirm");
   EXPECT_EQ(seen.text, "Продолжить?");
   EXPECT_EQ(seen.icon, QMessageBox::Question);
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BoxCase {
   const char* name;
-  void (*show)(const std::string&);
+  void (*show)(platform::UserInterface&, const std::string&);
   const char* title;
   QMessageBox::Icon icon;
 };
@@ -86,7 +85,6 @@ class PlainBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(PlainBox, ShowsTitleIconTextAndOneOkButton) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Seen seen;
   bool returnedBeforeClose = true;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
@@ -94,7 +92,7 @@ TEST_P(PlainBox, ShowsTitleIconTextAndOneOkButton) {
     returnedBeforeClose = false;
     box->buttons().front()->click();
   });
-  GetParam().show("Текст <b>сообщения</b>");
+  GetParam().show(ui, "Текст <b>сообщения</b>");
   EXPECT_FALSE(returnedBeforeClose);
   EXPECT_EQ(seen.title, GetParam().title);
   EXPECT_EQ(seen.icon, GetParam().icon);
@@ -111,13 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MessageBoxText, IsShownAsPlainText) {
   app::QtUserInterface ui;
-  platform::UiScope scope(ui);
   Qt::TextFormat format = Qt::AutoText;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     format = box->textFormat();
     box->buttons().front()->click();
   });
-  platform::ErrorBox("<i>x</i>");
+  platform::ErrorBox(ui, "<i>x</i>");
   EXPECT_EQ(format, Qt::PlainText);
 }
 
@@ -133,7 +130,6 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
   mainWindow.show();
   app::QtUserInterface ui;
   ui.SetMainWindow(&mainWindow);
-  platform::UiScope scope(ui);
   QWidget* parentSeen = nullptr;
   {
     auto progress = ui.CreateProgress();
@@ -141,7 +137,7 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
       parentSeen = box->parentWidget();
       box->buttons().front()->click();
     });
-    platform::ErrorBox("x");
+    platform::ErrorBox(ui, "x");
     EXPECT_NE(parentSeen, nullptr);
     EXPECT_NE(parentSeen, &mainWindow);
     EXPECT_TRUE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -150,7 +146,7 @@ TEST(MessageBoxParent, DuringAStepTheBoxBelongsToTheProgressWindow) {
     parentSeen = box->parentWidget();
     box->buttons().front()->click();
   });
-  platform::InfoBox("y");  // the step is over: the box goes back to the main window's care
+  platform::InfoBox(ui, "y");  // the step is over: the box goes back to the main window's care
   EXPECT_NE(parentSeen, nullptr);
   EXPECT_FALSE(parentSeen->windowFlags() & Qt::WindowStaysOnTopHint);
 }

@@ -21,6 +21,7 @@ namespace {
 // Free COM1, COM4 and COM12, the stored port 4.
 class PortChoice : public ::testing::Test {
  protected:
+  explicit PortChoice(platform::UserInterface* userInterface = nullptr) : rig(userInterface) {}
   void SetUp() override {
     for (int n : {1, 4, 12}) rig.AddPort(n);
     rig.WriteIni("[RS232]\r\nPort=4\r\n");
@@ -31,6 +32,14 @@ class PortChoice : public ::testing::Test {
 
   FormRig rig;
   app::TMainForm* form = nullptr;
+};
+
+// The same, with the real dialogs and message boxes.
+class PortChoiceInDialogs : public PortChoice {
+ protected:
+  PortChoiceInDialogs() : PortChoice(&qtUi) {}
+  // Used only once SetUp starts the window, after it has been made.
+  app::QtUserInterface qtUi;
 };
 
 TEST_F(PortChoice, OffersTheFreePortsInOrderWithTheCurrentOneSelected) {
@@ -67,9 +76,7 @@ TEST_F(PortChoice, CancelKeepsThePortNumberAndLeavesThePortClosed) {
   EXPECT_TRUE(Line(12).events.empty());
 }
 
-TEST_F(PortChoice, RealDialogChoiceOfCom12) {
-  app::QtUserInterface qtUi;
-  platform::UiScope scope(qtUi);
+TEST_F(PortChoiceInDialogs, ChoiceOfCom12) {
   std::vector<std::string> shown;
   int preselected = -2;
   WhenModal<app::TDL_RS232_SetNumDlg>([&](app::TDL_RS232_SetNumDlg* dialog) {
@@ -96,12 +103,10 @@ TEST_F(PortChoice, NoFreePortShowsTheErrorAndNoDialog) {
   EXPECT_FALSE(rig.serial.IsOpen());
 }
 
-TEST_F(PortChoice, RefusedBaudRateIsUndoneAndReported) {
+TEST_F(PortChoiceInDialogs, RefusedBaudRateIsUndoneAndReported) {
   app::Link->SetActive(true);
   ASSERT_TRUE(rig.serial.IsOpen());
   Line(4).refusedBaudRates.insert(921600);
-  app::QtUserInterface qtUi;
-  platform::UiScope scope(qtUi);
   uint32_t offered = 0;
   std::string errorText;
   WhenModal<app::TDL_RS232_SetBRDlg>([&](app::TDL_RS232_SetBRDlg* dialog) {

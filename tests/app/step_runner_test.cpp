@@ -15,9 +15,8 @@ namespace {
 class StepRunnerTest : public ::testing::Test {
  protected:
   platform::ScriptedUi ui;
-  platform::UiScope scope{ui};
   std::vector<bool> busyChanges;
-  app::StepRunner runner{[this](bool busy) { busyChanges.push_back(busy); }};
+  app::StepRunner runner{ui, [this](bool busy) { busyChanges.push_back(busy); }};
 };
 
 TEST_F(StepRunnerTest, RunsTheBodyBetweenBusyAndIdle) {

@@ -15,6 +15,12 @@ using Bytes = std::vector<uint8_t>;
 
 class BackupTest : public StepFixture {
  protected:
+  // The backup, with the path it reports written put into `written`.
+  boot::StepReport BackupInto(std::string& written) {
+    boot::StepReport report = boot::Backup(*env);
+    written = report.backupWritten;
+    return report;
+  }
   void SetUp() override {
     MakeDevice();
     env->now = [] { return boot::LocalDateTime{2021, 3, 5, 9, 7}; };
@@ -33,7 +39,7 @@ TEST_F(BackupTest, ReadsPages1To127AndWritesTheVersionAndScrambledImage) {
   device->device.SettingsMemory()[40] = 0x42;  // something of its own in the image
   const Bytes memory = device->device.SettingsMemory();
   std::string written;
-  EXPECT_EQ(boot::Backup(*env, &written), boot::Outcome::Done);
+  EXPECT_EQ(BackupInto(written), boot::Outcome::Done);
 
   std::vector<std::string> expected{"06 FC 01 00 01 FC"};
   for (int p = 1; p <= 127; ++p) {
@@ -70,11 +76,11 @@ TEST_F(BackupTest, GaugeFollowsThePagesAndCancelGoesOnceTheDeviceAnswered) {
 
 TEST_F(BackupTest, BackupInTheSameMinuteNeverReplacesTheFirst) {
   std::string first, second, third;
-  ASSERT_EQ(boot::Backup(*env, &first), boot::Outcome::Done);
+  ASSERT_EQ(BackupInto(first), boot::Outcome::Done);
   const Bytes firstBytes = platform::ReadUserFile(first, 1 << 20).bytes;
   device->device.SettingsMemory()[100] ^= 0xFF;
-  ASSERT_EQ(boot::Backup(*env, &second), boot::Outcome::Done);
-  ASSERT_EQ(boot::Backup(*env, &third), boot::Outcome::Done);
+  ASSERT_EQ(BackupInto(second), boot::Outcome::Done);
+  ASSERT_EQ(BackupInto(third), boot::Outcome::Done);
   EXPECT_EQ(second, Folder() + "/2021_03_05_09_07_2.brev");
   EXPECT_EQ(third, Folder() + "/2021_03_05_09_07_3.brev");
   EXPECT_EQ(platform::ReadUserFile(first, 1 << 20).bytes, firstBytes);
@@ -85,14 +91,15 @@ TEST_F(BackupTest, BackupInTheSameMinuteNeverReplacesTheFirst) {
                                       "2021_03_05_09_07_3.brev"}));
 }
 
-TEST_F(BackupTest, FailedPageLeavesNoFileAndTheLinkErrorTravelsOn) {
+TEST_F(BackupTest, FailedPageLeavesNoFileAndEndsFailedWithTheLinksMessage) {
   std::string error;
   device->device.AddFault(*sim::ParseFault("drop:cmd=5:at=50:count=3", error));
-  try {
-    boot::Backup(*env);
-    FAIL() << "no error";
-  } catch (const dl::LinkError& e) {
-    EXPECT_STREQ(e.what(), "RS232. Нет связи. Проверьте правильность соединения PC и устройства.");
+  {
+    const boot::StepReport report = boot::Backup(*env);
+    EXPECT_EQ(report, boot::Outcome::Failed);
+    EXPECT_EQ(report.stage, boot::Stage::Read);
+    EXPECT_EQ(report.message,
+              "RS232. Нет связи. Проверьте правильность соединения PC и устройства.");
   }
   EXPECT_EQ(FramesOf(5).size(), 49u + 3);
   EXPECT_TRUE(FilesInFolder().empty());
@@ -102,15 +109,15 @@ TEST_F(BackupTest, FailedPageLeavesNoFileAndTheLinkErrorTravelsOn) {
 
 // The message names the file and the folder and says why in the user's words (a full disk says
 // "на диске нет места": tests/unit/file_io_test.cpp).
-TEST_F(BackupTest, FolderThatCannotBeWrittenLeavesAFileErrorAndNoFile) {
+
+TEST_F(BackupTest, FolderThatCannotBeWrittenIsRefusedAndLeavesNoFile) {
   env->backupDir = Folder() + "/missing";
-  try {
-    boot::Backup(*env);
-    ADD_FAILURE() << "no FileError";
-  } catch (const boot::FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Не могу записать файл 2021_03_05_09_07.brev в папку " +
-                                         Folder() + "/missing (нет такого файла или папки).");
-  }
+  const boot::StepReport report = boot::Backup(*env);
+  EXPECT_EQ(report, boot::Outcome::Refused);
+  EXPECT_EQ(report.stage, boot::Stage::Save);
+  EXPECT_EQ(report.message, "Не могу записать файл 2021_03_05_09_07.brev в папку " + Folder() +
+                                "/missing (нет такого файла или папки).");
+  EXPECT_EQ(ui.errors, std::vector<std::string>{report.message});
   EXPECT_TRUE(FilesInFolder().empty());
   EXPECT_FALSE(serial.IsOpen());
 }

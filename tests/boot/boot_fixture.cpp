@@ -23,13 +23,11 @@ sim::DeviceOptions StepFixture::DefaultOptions() {
 
 void StepFixture::MakeDevice(sim::DeviceOptions options) {
   device = std::make_unique<InProcessDevice>(Line(), std::move(options));
-  link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports});
-  link->SetBaudRate(19200);
-  link->SetActive(false);
-  link->SetLineMode(2);
-  link->ReplyTimeout = 100;
+  link =
+      std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
+  boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
-      boot::StepEnv{*link, messages, clock, noUsb, state, folder_});
+      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, folder_});
 }
 
 std::vector<std::string> StepFixture::FramesOf(uint8_t command) const {
@@ -45,13 +43,15 @@ std::vector<std::string> StepFixture::FramesOf(uint8_t command) const {
 
 std::vector<int> StepFixture::Commands() const {
   std::vector<int> out;
-  for (const std::string& frame : Frames()) out.push_back(std::stoi(frame.substr(12, 2), nullptr, 16));
+  for (const std::string& frame : Frames())
+    out.push_back(std::stoi(frame.substr(12, 2), nullptr, 16));
   return out;
 }
 
 std::string StepFixture::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = folder_ + "/" + name;
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return path;
 }

@@ -14,6 +14,19 @@
 #include "memory_serial.h"
 #include "scripted_ui.h"
 #include "step_env.h"
+#include "step_parts.h"
+
+namespace boot {
+// A step's report compared with how it should have ended, in EXPECT_EQ; a failure prints the
+// outcome, the stage and the message.
+inline bool operator==(const StepReport& report, Outcome outcome) {
+  return report.outcome == outcome;
+}
+inline void PrintTo(const StepReport& report, std::ostream* out) {
+  *out << "outcome " << static_cast<int>(report.outcome) << " at stage "
+       << static_cast<int>(report.stage) << ", message \"" << report.message << "\"";
+}
+}  // namespace boot
 
 class StepFixture : public ::testing::Test {
  protected:
@@ -45,7 +58,8 @@ class StepFixture : public ::testing::Test {
   platform::CountingPriority priority;
   platform::PortTable ports;
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
+  // The window's way: the file chosen in the scripted dialog (ui.fileChoices), read once.
+  platform::DialogFileSource files{ui};
   platform::NoUsbSerialLookup noUsb;
   boot::StepState state;
   std::unique_ptr<InProcessDevice> device;

@@ -45,12 +45,9 @@ TEST_F(ChosenFileTest, AFifoOrAFileOverTheCapIsRefusedByNameAndNothingIsWritten)
     ASSERT_TRUE(c.make(path));
     ui.fileChoices.push_back(path);
     if (c.restore) ui.confirmations.push_back(platform::kAnswerYes);
-    try {
-      c.restore ? boot::Restore(*env) : boot::Upload(*env);
-      ADD_FAILURE() << "no error";
-    } catch (const boot::FileError& e) {
-      EXPECT_EQ(std::string(e.what()), "Не могу прочитать файл " + path + " (" + c.reason + ").");
-    }
+    const boot::StepReport report = c.restore ? boot::Restore(*env) : boot::Upload(*env);
+    EXPECT_EQ(report, boot::Outcome::Refused);
+    EXPECT_EQ(report.message, "Не могу прочитать файл " + path + " (" + c.reason + ").");
     // Only the wait's Identify went out: the file is chosen once the bootloader has answered.
     EXPECT_EQ(Commands(), std::vector<int>{1});
     EXPECT_FALSE(serial.IsOpen());

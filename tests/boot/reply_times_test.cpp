@@ -72,15 +72,10 @@ class ReplyTimesTest : public StepFixture {
     for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
     return gaps;
   }
-  // Runs a step that lets a link error travel on; true when it ended with the no-link error.
-  template <typename Step>
-  static bool EndsWithNoLink(Step step) {
-    try {
-      step();
-    } catch (const dl::LinkError& e) {
-      return std::string(e.what()) == kNoLink;
-    }
-    return false;
+  // The step failed with the link's no-answer message, shown last.
+  bool EndsWithNoLink(const boot::StepReport& report) const {
+    return report.outcome == boot::Outcome::Failed && report.message == kNoLink &&
+           !ui.shown.empty() && ui.shown.back() == std::string("error: ") + kNoLink;
   }
   void ExpectCleanedUp() {
     EXPECT_FALSE(serial.IsOpen());
@@ -111,7 +106,7 @@ TEST_F(ReplyTimesTest, UploadGivesEachRequestItsReplyTime) {
       MakeDelayingDevice(c.request.command, c.request.LastInTime() + (late ? 1 : 0));
       ui.shown.clear();
       ui.fileChoices.push_back(WriteFile("firmware.rom", rom));
-      const boot::Outcome outcome = boot::Upload(*env);
+      const boot::StepReport outcome = boot::Upload(*env);
       EXPECT_EQ(FramesOf(c.request.command).size(), late ? c.framesLate : c.framesInTime);
       if (!late || c.late == boot::Outcome::Done) {
         EXPECT_EQ(outcome, boot::Outcome::Done);
@@ -133,9 +128,9 @@ TEST_F(ReplyTimesTest, BackupReadsEachPageWithTheWaitsReplyTime) {
     ui.shown.clear();
     env->now = [] { return boot::LocalDateTime{2021, 3, 5, 9, 7}; };
     if (late) {
-      EXPECT_TRUE(EndsWithNoLink([&] { boot::Backup(*env); }));
+      EXPECT_TRUE(EndsWithNoLink(boot::Backup(*env)));
       EXPECT_EQ(FramesOf(page.command).size(), 3u);
-      EXPECT_TRUE(ui.shown.empty());  // no file was written
+      EXPECT_EQ(ui.shown.size(), 1u);  // the error alone: no file was written
     } else {
       EXPECT_EQ(boot::Backup(*env), boot::Outcome::Done);
       EXPECT_EQ(FramesOf(page.command).size(), 127u);
@@ -165,7 +160,7 @@ TEST_F(ReplyTimesTest, RestoreGivesEachRequestItsReplyTime) {
       ui.confirmations.push_back(platform::kAnswerYes);
       ui.fileChoices.push_back(WriteFile("settings.brev", boot::BuildSettingsFile(0x8102, image)));
       if (late) {
-        EXPECT_TRUE(EndsWithNoLink([&] { boot::Restore(*env); }));
+        EXPECT_TRUE(EndsWithNoLink(boot::Restore(*env)));
         EXPECT_EQ(FramesOf(c.command).size(), 3u);
       } else {
         EXPECT_EQ(boot::Restore(*env), boot::Outcome::Done);

@@ -1,12 +1,13 @@
 // The settings restore against the simulated device (seven factory entries from address 128 on,
 // lengths 36, 74, 100, 260, 52, 148, 420; FatVersion 0101; DeviceVersion 8102).
 
+#include "restore.h"
+
 #include <cstdint>
 #include <functional>
 
 #include "boot_fixture.h"
 #include "link_error.h"
-#include "restore.h"
 #include "settings_file.h"
 
 namespace {
@@ -25,7 +26,9 @@ void PutWord(Bytes& bytes, size_t at, uint16_t value) {
 }
 
 void PutCount(Bytes& bytes, size_t at, int32_t count) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] =
+        static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
 }
 
 class RestoreTest : public StepFixture {
@@ -51,7 +54,7 @@ class RestoreTest : public StepFixture {
     SetFat(device->device.SettingsMemory(), 32, count, entries);
   }
 
-  boot::Outcome Restore(const Bytes& image, uint16_t version = 0x8102, bool yes = true) {
+  boot::StepReport Restore(const Bytes& image, uint16_t version = 0x8102, bool yes = true) {
     if (yes) ui.confirmations.push_back(platform::kAnswerYes);
     ui.fileChoices.push_back(WriteFile("settings.brev", boot::BuildSettingsFile(version, image)));
     return boot::Restore(*env);
@@ -60,7 +63,9 @@ class RestoreTest : public StepFixture {
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_EQ(ui.liveProgress, nullptr);
   }
-  bool NothingWritten() { return FramesOf(12).empty() && FramesOf(4).empty() && FramesOf(7).empty(); }
+  bool NothingWritten() {
+    return FramesOf(12).empty() && FramesOf(4).empty() && FramesOf(7).empty();
+  }
 };
 
 TEST_F(RestoreTest, WritesEveryEntryBackAndTheDeviceResealsThem) {
@@ -212,12 +217,15 @@ TEST_F(RestoreTest, SendLengthIsTheSmallerLengthAndTheRegionTheDevicesLength) {
     EXPECT_EQ(Restore(image), boot::Outcome::Done);
 
     const uint8_t regionLo = static_cast<uint8_t>(c.region);
-    EXPECT_EQ(FramesOf(12), std::vector<std::string>{Hex(BootRequest(12, {0x2C, 0x01, regionLo, 0}))});
-    EXPECT_EQ(FramesOf(7), std::vector<std::string>{Hex(BootRequest(7, {0x2C, 0x01, regionLo, 0}))});
+    EXPECT_EQ(FramesOf(12),
+              std::vector<std::string>{Hex(BootRequest(12, {0x2C, 0x01, regionLo, 0}))});
+    EXPECT_EQ(FramesOf(7),
+              std::vector<std::string>{Hex(BootRequest(7, {0x2C, 0x01, regionLo, 0}))});
     std::vector<std::string> chunks;
     for (auto [number, count] : c.chunks) {
       Bytes data{static_cast<uint8_t>(number), 0, static_cast<uint8_t>(count), 0};
-      for (uint16_t k = 0; k < count; ++k) data.push_back(static_cast<uint8_t>(32 * number + k + 1));
+      for (uint16_t k = 0; k < count; ++k)
+        data.push_back(static_cast<uint8_t>(32 * number + k + 1));
       chunks.push_back(Hex(BootRequest(4, data)));
     }
     EXPECT_EQ(FramesOf(4), chunks);
@@ -247,13 +255,21 @@ TEST_F(RestoreTest, MalformedFilesAreRefusedBeforeAnyWrite) {
   };
   const Case cases[] = {
       {"file shorter than its table", [](Bytes& image, Bytes&) { image.resize(50); }, {1}},
-      {"24 entries", [](Bytes& image, Bytes& memory) {
+      {"24 entries",
+       [](Bytes& image, Bytes& memory) {
          PutCount(image, 0, 24);
          PutCount(memory, 32, 24);
-       }, {1, 5, 5, 5}},
-      {"file address below 32", [](Bytes& image, Bytes&) { PutWord(image, 4 * 3, 16); }, {1, 5, 5, 5}},
-      {"device length below 4", [](Bytes&, Bytes& memory) { PutWord(memory, 32 + 4 * 2 + 2, 3); }, {1, 5, 5, 5}},
-      {"entry behind the end of the file", [](Bytes& image, Bytes&) { image.resize(1000); }, {1, 5, 5, 5}},
+       },
+       {1, 5, 5, 5}},
+      {"file address below 32",
+       [](Bytes& image, Bytes&) { PutWord(image, 4 * 3, 16); },
+       {1, 5, 5, 5}},
+      {"device length below 4",
+       [](Bytes&, Bytes& memory) { PutWord(memory, 32 + 4 * 2 + 2, 3); },
+       {1, 5, 5, 5}},
+      {"entry behind the end of the file",
+       [](Bytes& image, Bytes&) { image.resize(1000); },
+       {1, 5, 5, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,12 +298,10 @@ TEST_F(RestoreTest, StopRequestEndsTheStepAfterTheEntryBeingWritten) {
       ui.liveProgress->cancelled = true;
     }
   });
+  const boot::StepReport report = boot::Restore(*env);
+  EXPECT_EQ(report, boot::Outcome::Cancelled);
   std::vector<int> reported;
-  const auto onEntry = [&reported](const boot::WrittenEntry& entry) {
-    reported.push_back(entry.number);
-  };
-
-  EXPECT_EQ(boot::Restore(*env, onEntry), boot::Outcome::Cancelled);
+  for (const boot::WrittenEntry& entry : report.entriesWritten) reported.push_back(entry.number);
 
   // Entry 2 was finished, entry 3 never begun.
   EXPECT_EQ(reported, (std::vector<int>{1, 2}));
@@ -300,10 +314,15 @@ TEST_F(RestoreTest, StopRequestEndsTheStepAfterTheEntryBeingWritten) {
   ExpectCleanedUp();
 }
 
-TEST_F(RestoreTest, FailedRequestTravelsOnAfterTheCleanUp) {
+TEST_F(RestoreTest, FailedRequestIsShownAfterTheCleanUpWithTheEntriesWritten) {
   std::string error;
   device->device.AddFault(*sim::ParseFault("busy:cmd=4:at=3:count=3", error));
-  EXPECT_THROW(Restore(DeviceImage()), dl::LinkError);
+  const boot::StepReport report = Restore(DeviceImage());
+  EXPECT_EQ(report, boot::Outcome::Failed);
+  EXPECT_EQ(report.stage, boot::Stage::Write);
+  EXPECT_EQ(report.entriesWritten.size(), 1u);
+  EXPECT_FALSE(report.message.empty());
+  EXPECT_EQ(ui.errors, std::vector<std::string>{report.message});
   EXPECT_EQ(FramesOf(12).size(), 2u);  // entry 2 was being written
   ExpectCleanedUp();
 }

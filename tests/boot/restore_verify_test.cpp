@@ -25,8 +25,9 @@ class RestoreVerifyTest : public StepFixture {
     for (size_t k = 96; k < 1218 - 32; ++k) image[k] ^= 0x5A;
     ui.confirmations.push_back(platform::kAnswerYes);
     ui.fileChoices.push_back(WriteFile("s.brev", boot::BuildSettingsFile(0x8102, image)));
-    ASSERT_EQ(boot::Restore(*env, [this](const boot::WrittenEntry& e) { written.push_back(e); }),
-              boot::Outcome::Done);
+    restored = boot::Restore(*env);
+    ASSERT_EQ(restored, boot::Outcome::Done);
+    written = restored.entriesWritten;
     ui.shown.clear();
     sentBefore = Frames().size();
   }
@@ -42,7 +43,16 @@ class RestoreVerifyTest : public StepFixture {
     return pages;
   }
 
+  // The restore's report, then checked by Verify; the check's own result.
+  boot::Outcome Verify() {
+    restored.entriesWritten = written;
+    boot::VerifyRestore(*env, restored);
+    report = restored.verify.value_or(boot::VerifyReport{});
+    return restored.outcome;
+  }
+
   Bytes image;
+  boot::StepReport restored;
   std::vector<boot::WrittenEntry> written;
   size_t sentBefore = 0;
   boot::VerifyReport report;
@@ -50,7 +60,7 @@ class RestoreVerifyTest : public StepFixture {
 
 TEST_F(RestoreVerifyTest, ReadsBackThePagesOfTheWrittenEntriesOnceEachAndSaysVerified) {
   RestoreChangedSettings();
-  EXPECT_EQ(boot::VerifyRestore(*env, written, report), boot::Outcome::Done);
+  EXPECT_EQ(Verify(), boot::Outcome::Done);
   EXPECT_EQ(ui.shown,
             std::vector<std::string>{"info: Проверено: настройки в МК совпадают с файлом."});
   // Data from 128 to 1213 (the last entry's checksum is not read): pages 4 to 37.
@@ -71,7 +81,7 @@ TEST_F(RestoreVerifyTest, ReportsTheFirstDifferingByteAndFails) {
   memory[200] = static_cast<uint8_t>(image[200 - 32] ^ 0xFF);
   memory[300] = static_cast<uint8_t>(image[300 - 32] ^ 0xFF);
 
-  EXPECT_EQ(boot::VerifyRestore(*env, written, report), boot::Outcome::Failed);
+  EXPECT_EQ(Verify(), boot::Outcome::Failed);
 
   ASSERT_TRUE(report.firstDifference);
   EXPECT_EQ(report.firstDifference->entry, 2);
@@ -89,7 +99,7 @@ TEST_F(RestoreVerifyTest, OnlyTheEntriesWrittenAreChecked) {
   // A change in entry 3, which a restore stopped after entry 2 would not have written.
   device->device.SettingsMemory()[250] ^= 0xFF;
   written.resize(2);
-  EXPECT_EQ(boot::VerifyRestore(*env, written, report), boot::Outcome::Done);
+  EXPECT_EQ(Verify(), boot::Outcome::Done);
   // Entry 1: 128..159, entry 2: 164..233.
   EXPECT_EQ(PagesRead(), (std::vector<int>{4, 5, 6, 7}));
 }
@@ -170,15 +180,15 @@ TEST_F(RestoreVerifyTest, AnyDeviceTableIsCheckedAgainstTheBytesSentReadingEachP
     ui.shown.clear();
     ui.confirmations.push_back(platform::kAnswerYes);
     ui.fileChoices.push_back(WriteFile("s.brev", boot::BuildSettingsFile(0x8102, file)));
-    ASSERT_EQ(boot::Restore(*env, [this](const boot::WrittenEntry& e) { written.push_back(e); }),
-              boot::Outcome::Done);
+    restored = boot::Restore(*env);
+    ASSERT_EQ(restored, boot::Outcome::Done);
+    written = restored.entriesWritten;
     ASSERT_EQ(written.size(), c.device.size());
     sentBefore = Frames().size();
     ui.shown.clear();
     if (c.changedAddress >= 0) device->device.SettingsMemory()[c.changedAddress] ^= 0xFF;
 
-    EXPECT_EQ(boot::VerifyRestore(*env, written, report),
-              c.changedAddress >= 0 ? boot::Outcome::Failed : boot::Outcome::Done);
+    EXPECT_EQ(Verify(), c.changedAddress >= 0 ? boot::Outcome::Failed : boot::Outcome::Done);
 
     EXPECT_EQ(ui.shown, std::vector<std::string>{c.shown});
     EXPECT_EQ(PagesRead(), c.pages);

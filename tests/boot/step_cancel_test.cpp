@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "backup.h"
-#include "boot_texts.h"
 #include "boot_fixture.h"
+#include "boot_texts.h"
 #include "restore.h"
 #include "rom_file.h"
 #include "settings_file.h"
@@ -43,8 +43,8 @@ class StepCancel : public StepFixture, public ::testing::WithParamInterface<Canc
  protected:
   void SetUp() override {
     MakeDevice();
-    hookedEnv =
-        std::make_unique<boot::StepEnv>(boot::StepEnv{*link, loop, clock, noUsb, state, Folder()});
+    hookedEnv = std::make_unique<boot::StepEnv>(
+        boot::StepEnv{*link, ui, files, loop, clock, noUsb, state, Folder()});
     hookedEnv->now = [] { return boot::LocalDateTime{2021, 3, 5, 9, 7}; };
   }
   void CancelAt(Moment moment) {
@@ -64,7 +64,7 @@ class StepCancel : public StepFixture, public ::testing::WithParamInterface<Canc
       if (text.find(" H>D 06 FC 01 00 01 FC") != std::string::npos) press();
     });
   }
-  boot::Outcome Run(Step step) {
+  boot::StepReport Run(Step step) {
     switch (step) {
       case Step::Backup:
         return boot::Backup(*hookedEnv);
@@ -81,7 +81,7 @@ class StepCancel : public StepFixture, public ::testing::WithParamInterface<Canc
         return boot::Restore(*hookedEnv);
       }
     }
-    return boot::Outcome::Failed;
+    return {};
   }
   // The backups in the folder: named after the date the test gives.
   size_t BackupsInFolder() const {

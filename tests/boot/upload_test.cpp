@@ -1,11 +1,12 @@
 // The firmware upload against the simulated device: the requests on the wire, the gauge, every
 // error and every way out.
 
+#include "upload.h"
+
 #include <algorithm>
 
 #include "boot_fixture.h"
 #include "rom_file.h"
-#include "upload.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ Bytes RomOfSize(size_t size, uint32_t base = 0x1D000000, uint16_t version = 0x81
 }
 
 Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
-  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
+  return Bytes(bytes.begin() + static_cast<long>(from),
+               bytes.begin() + static_cast<long>(from + count));
 }
 
 Bytes Concat(Bytes a, const Bytes& b) {
@@ -47,7 +49,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 class UploadTest : public StepFixture {
  protected:
   // Runs the upload with `rom` as the chosen file.
-  boot::Outcome Upload(const Bytes& rom) {
+  boot::StepReport Upload(const Bytes& rom) {
     ui.fileChoices.push_back(WriteFile("firmware.rom", rom));
     return boot::Upload(*env);
   }
@@ -80,18 +82,19 @@ TEST_F(UploadTest, TwoBlocksGoOnTheWireInOrderAndEndWithTheResetMarker) {
 
   EXPECT_EQ(Upload(rom), boot::Outcome::Done);
 
-  EXPECT_EQ(Commands(),
-            Join({{1}, Repeat(10, 32), {20}, Repeat(10, 32), {20}, {5, 4, 7, 6}}));
+  EXPECT_EQ(Commands(), Join({{1}, Repeat(10, 32), {20}, Repeat(10, 32), {20}, {5, 4, 7, 6}}));
   const auto chunks = FramesOf(10);
   EXPECT_EQ(chunks[0], Hex(BootRequest(10, Concat({0}, Slice(rom, 0, 128)))));
   EXPECT_EQ(chunks[33 - 2], Hex(BootRequest(10, Concat({31}, Slice(rom, 31 * 128, 128)))));
   EXPECT_EQ(chunks[32], Hex(BootRequest(10, Concat({0}, Slice(rom, 4096, 128)))));
-  EXPECT_EQ(FramesOf(20), (std::vector<std::string>{Hex(BootRequest(20, {0x00, 0x00, 0x00, 0x9D})),
-                                                    Hex(BootRequest(20, {0x00, 0x10, 0x00, 0x9D}))}));
+  EXPECT_EQ(FramesOf(20),
+            (std::vector<std::string>{Hex(BootRequest(20, {0x00, 0x00, 0x00, 0x9D})),
+                                      Hex(BootRequest(20, {0x00, 0x10, 0x00, 0x9D}))}));
   EXPECT_EQ(FramesOf(5), std::vector<std::string>{Hex(BootRequest(5, {0, 0}))});
   Bytes header = Slice(page0, 0, 16);
   header.insert(header.end(), {0x00, 0x55, 0xFF, 0xAA});
-  EXPECT_EQ(FramesOf(4), std::vector<std::string>{Hex(BootRequest(4, Concat({0, 0, 20, 0}, header)))});
+  EXPECT_EQ(FramesOf(4),
+            std::vector<std::string>{Hex(BootRequest(4, Concat({0, 0, 20, 0}, header)))});
   EXPECT_EQ(FramesOf(7), std::vector<std::string>{Hex(BootRequest(7, {0, 0, 20, 0}))});
   EXPECT_EQ(FramesOf(6), std::vector<std::string>{Hex(BootRequest(6, {}))});
 
@@ -107,9 +110,9 @@ TEST_F(UploadTest, ProgressWindowWalksThroughItsPhases) {
   EXPECT_EQ(Upload(sim::MakeRomImage(7, 0x8102, 8, 0x1D000000)), boot::Outcome::Done);
   const platform::ScriptedProgress& progress = ui.lastProgress;
   EXPECT_EQ(progress.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
-  EXPECT_EQ(progress.labels, (std::vector<std::string>{"Переподключите питание МК", "",
-                                                        "Определение версии МК...",
-                                                        "Загрузка прошивки..."}));
+  EXPECT_EQ(progress.labels,
+            (std::vector<std::string>{"Переподключите питание МК", "", "Определение версии МК...",
+                                      "Загрузка прошивки..."}));
   EXPECT_FALSE(progress.cancelVisible);
   EXPECT_TRUE(progress.gaugeVisible);
   ExpectCleanedUp();
@@ -132,7 +135,8 @@ TEST_F(UploadTest, ChunkSizeFollowsTheDeviceVersion) {
     const auto chunks = FramesOf(10);
     ASSERT_EQ(chunks.size(), c.chunks);
     EXPECT_EQ(chunks.back().substr(0, 2), c.lengthByte);
-    EXPECT_EQ(ProgrammedAt(0x9D000000), Slice(sim::MakeRomImage(7, c.version, 1, 0x1D000000), 0, 4096));
+    EXPECT_EQ(ProgrammedAt(0x9D000000),
+              Slice(sim::MakeRomImage(7, c.version, 1, 0x1D000000), 0, 4096));
   }
 }
 
@@ -177,7 +181,8 @@ TEST_F(UploadTest, OnlyWholeBlocksAreSent) {
     EXPECT_EQ(Upload(rom), boot::Outcome::Done);
     EXPECT_EQ(FramesOf(20).size(), c.blocks);
     for (size_t i = 0; i < c.blocks; ++i) {
-      EXPECT_EQ(ProgrammedAt(0x9D000000 + 4096 * static_cast<uint32_t>(i)), Slice(rom, 4096 * i, 4096));
+      EXPECT_EQ(ProgrammedAt(0x9D000000 + 4096 * static_cast<uint32_t>(i)),
+                Slice(rom, 4096 * i, 4096));
     }
     EXPECT_EQ(device->device.ProgramMemory().size(), c.blocks);
   }
@@ -186,8 +191,9 @@ TEST_F(UploadTest, OnlyWholeBlocksAreSent) {
 TEST_F(UploadTest, BaseAddressWithBit31SetLosesIt) {
   MakeDevice();
   EXPECT_EQ(Upload(RomOfSize(2 * 4096 + 7, 0x9D000000)), boot::Outcome::Done);
-  EXPECT_EQ(FramesOf(20), (std::vector<std::string>{Hex(BootRequest(20, {0x00, 0x00, 0x00, 0x1D})),
-                                                    Hex(BootRequest(20, {0x00, 0x10, 0x00, 0x1D}))}));
+  EXPECT_EQ(FramesOf(20),
+            (std::vector<std::string>{Hex(BootRequest(20, {0x00, 0x00, 0x00, 0x1D})),
+                                      Hex(BootRequest(20, {0x00, 0x10, 0x00, 0x1D}))}));
 }
 
 TEST_F(UploadTest, ProgramBlockFailingTwiceIsRepeatedWithoutResendingTheChunks) {
@@ -274,7 +280,6 @@ TEST_F(UploadTest, CancelSeenOnlyAfterTheAnswerEndsBeforeBlockZero) {
       return ScriptedUi::ChooseFile(kind);
     }
   } cancelling;
-  platform::UiScope scope(cancelling);
   cancelling.fileChoices.push_back(WriteFile("f.rom", sim::MakeRomImage(7, 0x8102, 1, 0x1D000000)));
   EXPECT_EQ(boot::Upload(*env), boot::Outcome::Cancelled);
   EXPECT_EQ(Commands(), std::vector<int>{1});
@@ -291,15 +296,15 @@ TEST_F(UploadTest, ClosedFileDialogEndsSilently) {
   ExpectCleanedUp();
 }
 
-TEST_F(UploadTest, UnreadableFileLeavesAsAFileErrorNamingItAfterTheCleanUp) {
+TEST_F(UploadTest, UnreadableFileIsRefusedNamingIt) {
   MakeDevice();
   ui.fileChoices.push_back(Folder());  // a folder cannot be read as a file
-  try {
-    boot::Upload(*env);
-    FAIL() << "no error";
-  } catch (const boot::FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("Не могу прочитать файл " + Folder()), std::string::npos);
-  }
+  const boot::StepReport report = boot::Upload(*env);
+  EXPECT_EQ(report, boot::Outcome::Refused);
+  EXPECT_EQ(report.stage, boot::Stage::ChooseFile);
+  EXPECT_EQ(report.filePath, Folder());
+  EXPECT_NE(report.message.find("Не могу прочитать файл " + Folder()), std::string::npos);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{report.message});
   EXPECT_EQ(Commands(), std::vector<int>{1});
   ExpectCleanedUp();
 }

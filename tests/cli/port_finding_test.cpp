@@ -113,11 +113,12 @@ TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
 TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
   platform::PortTable table;
   table.Bind(3, "/dev/serial/by-id/usb-device");
-  FakeUsbLookup usb(
-      {{DevicePort("/dev/serial/by-id/usb-device", "11"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
-        UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
+  FakeUsbLookup usb({{DevicePort("/dev/serial/by-id/usb-device", "11"),
+                      UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
+                      UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
   const auto exists = [](const std::string& path) {
-    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" || path == "/dev/ttyS0";
+    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" ||
+           path == "/dev/ttyS0";
   };
   const std::vector<cli::PortRow> rows = cli::ListPorts(table, usb, exists);
   ASSERT_EQ(rows.size(), 4u);
@@ -169,10 +170,8 @@ class FakeProc : public ::testing::Test {
 };
 
 TEST_F(FakeProc, TheHolderOfALockOnTheNodeIsNamed) {
-  WriteLocks(
-      "1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
-      "2: FLOCK  ADVISORY  WRITE 4242 " +
-      NodeId() + " 0 EOF\n");
+  WriteLocks("1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
+             "2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
   const std::vector<cli::PortHolder> holders = cli::PortHolders(node_, Proc());
   ASSERT_EQ(holders.size(), 1u);
   EXPECT_EQ(cli::HoldersText(holders), "minicom (pid 4242)");

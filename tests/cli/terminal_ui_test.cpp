@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "captured.h"
+#include "file_source.h"
+#include "scripted_ui.h"
 #include "terminal_question.h"
 
 namespace {
@@ -159,10 +161,10 @@ TEST(TerminalUi, JsonGivesOneObjectPerLineForEveryTextGaugeAndAnswer) {
       summary.push_back(event + " " + o.value("text").toString().toStdString());
     }
   }
-  EXPECT_EQ(summary, (std::vector<std::string>{
-                         "step Переподключите питание МК", "step Загрузка прошивки...",
-                         "progress 0", "progress 12", "progress 100", "question yes",
-                         "error Сбой."}));
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{"step Переподключите питание МК", "step Загрузка прошивки...",
+                                      "progress 0", "progress 12", "progress 100", "question yes",
+                                      "error Сбой."}));
 }
 
 TEST(TerminalUi, WaitPassIsAskedOnlyWhileTheWindowWaitsForTheDevice) {
@@ -223,20 +225,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalUiAsks,
                                            AskCase{false, platform::kAnswerNo},
                                            AskCase{std::nullopt, platform::kAnswerNo}));
 
-TEST(TerminalUi, FileDialogGivesTheFileOfTheCommandLine) {
+TEST(TerminalUi, HasNoFileDialog) {
   Captured out;
   cli::TerminalUi ui(SetupOn(out, false));
   EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), std::nullopt);
-  ui.SetChosenFile("/nonexistent/a.rom", {1, 2, 3});
-  EXPECT_EQ(ui.ChooseFile(platform::FileKind::Firmware), "/nonexistent/a.rom");
-  // The bytes read when the command line checked the file: the path is not opened again.
-  const platform::UserFile chosen = ui.ReadChosenFile("/nonexistent/a.rom", 10);
-  EXPECT_TRUE(chosen.Read());
-  EXPECT_EQ(chosen.bytes, (std::vector<uint8_t>{1, 2, 3}));
-  // Any other path is read from the disk.
-  const platform::UserFile other = ui.ReadChosenFile("/nonexistent/b.rom", 10);
-  EXPECT_FALSE(other.Read());
-  EXPECT_EQ(other.refusal, "нет такого файла");
+}
+
+// The command line's file source: the bytes read when the command line checked the file, handed
+// over once, with their digest; the path is not opened again.
+TEST(GivenFileSource, HandsOverTheBytesReadBeforeOnceWithoutOpeningThePath) {
+  platform::GivenFileSource files("/nonexistent/a.rom", {1, 2, 3});
+  const std::optional<platform::ChosenFile> chosen = files.Choose(platform::FileKind::Firmware, 10);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->path, "/nonexistent/a.rom");
+  EXPECT_TRUE(chosen->refusal.empty());
+  EXPECT_EQ(chosen->bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(chosen->digest.size, 3u);
+  EXPECT_EQ(chosen->digest.sha256,
+            "039058c6f2c0cb492c533b0a4d14ef77cc0f78abccced5287d84a1a2011cfb81");
+  EXPECT_EQ(files.Choose(platform::FileKind::Firmware, 10), std::nullopt);
+  EXPECT_EQ(platform::GivenFileSource().Choose(platform::FileKind::Settings, 10), std::nullopt);
+}
+
+// The window's file source: the dialog's file read once, or the reason it cannot be.
+TEST(DialogFileSource, ReadsTheChosenFileOrSaysWhyNot) {
+  platform::ScriptedUi ui;
+  platform::DialogFileSource files(ui);
+  EXPECT_EQ(files.Choose(platform::FileKind::Firmware, 10), std::nullopt);  // dialog closed
+  ui.fileChoices.push_back("/nonexistent/b.rom");
+  const std::optional<platform::ChosenFile> missing =
+      files.Choose(platform::FileKind::Firmware, 10);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->refusal, "Не могу прочитать файл /nonexistent/b.rom (нет такого файла).");
 }
 
 struct AnswerCase {

@@ -11,6 +11,7 @@
 #include "DL_RS232.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "scripted_ui.h"
 #include "sim_process.h"
 
 namespace {
@@ -27,11 +28,12 @@ TEST(LinkAgainstSimulator, IdentifyAnd127PageReadsWithExactlyTheseRequestsOnTheW
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
+  platform::ScriptedUi ui;  // nobody to ask: every question is answered No
   platform::PortTable ports;
   ports.Bind(1, sim.PtyPath());
   std::vector<uint8_t> image;
   {
-    dl::TDL_RS link(dl::LinkPlatform{serial, clock, messages, priority, ports});
+    dl::TDL_RS link(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
     ASSERT_EQ(link.PortNumber, 1);
     link.SetLineMode(2);
     link.SetActive(true);

@@ -119,8 +119,8 @@ TEST(QtSerialHandle, BytesReadAheadComeNextAndGoWithAPurge) {
     if (port.Read(got.data(), 1) != 1) return std::vector<uint8_t>{};
     got.resize(got[0]);
     for (size_t have = 1; have < got.size() && port.WaitReadable(1000);) {
-      have +=
-          static_cast<size_t>(port.Read(got.data() + have, static_cast<int>(got.size() - have)));
+      have += static_cast<size_t>(
+          port.Read(got.data() + have, static_cast<int>(got.size() - have)));
     }
     return got;
   };

@@ -50,17 +50,18 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
 
   const QString program = dir.filePath("app/pic32boot");
   ASSERT_TRUE(QDir().mkpath(dir.filePath("app")));
-  ASSERT_TRUE(platform::WriteFileWhole(dir.filePath("app/pic32boot.ini").toStdString(),
-                                       "[Ports]\r\nCOM1=" + sim.PtyPath() + "\r\n[RS232]\r\nPort=1\r\n"));
+  ASSERT_TRUE(
+      platform::WriteFileWhole(dir.filePath("app/pic32boot.ini").toStdString(),
+                               "[Ports]\r\nCOM1=" + sim.PtyPath() + "\r\n[RS232]\r\nPort=1\r\n"));
 
   platform::ScriptedUi ui;
-  const platform::UiScope uiScope(ui);
   platform::QtSerialHandle serial;
   platform::SteadyClock clock;
   platform::QtMessageLoop messages;
   platform::SystemPriority priority;
-  app::AppContext context{serial, clock, messages, priority,
-                          {program.toStdString(), dir.filePath("user").toStdString(), true}};
+  app::AppContext context{
+      serial,   clock, messages,
+      priority, ui,    {program.toStdString(), dir.filePath("user").toStdString(), true}};
   std::string backup;
   {
     app::TMainForm form(context);

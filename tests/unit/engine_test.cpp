@@ -118,7 +118,7 @@ class GoneDeviceSerial : public platform::MemorySerialHandle {
 TEST_F(EngineTest, AnOpenPortWhoseDeviceHasGoneFailsEachAttemptWithoutWaitingForAReply) {
   GoneDeviceSerial gone{clock};
   gone.Line(platform::DefaultPortPath(1));
-  dl::TDL_RS goneLink(dl::LinkPlatform{gone, clock, messages, priority, ports});
+  dl::TDL_RS goneLink(dl::LinkPlatform{gone, clock, messages, priority, ports, ui});
   goneLink.SetActive(true);
   goneLink.SetLineMode(2);
   goneLink.ReplyTimeout = 800;
@@ -232,7 +232,7 @@ TEST_F(EngineTest, EchoLineHoldsRtsAndPriorityExactlyWhileTheEchoIsRead) {
   recorder.sample = [&] { samples.push_back({clock.TickMs(), LineOf(1).rts, logged.level}); };
 
   link->SetActive(false);
-  dl::TDL_RS echoLink(dl::LinkPlatform{serial, clock, recorder, logged, ports});
+  dl::TDL_RS echoLink(dl::LinkPlatform{serial, clock, recorder, logged, ports, ui});
   echoLink.SetActive(true);
   echoLink.SetBaudRate(19200);
   echoLink.SetLineMode(2);
@@ -359,7 +359,7 @@ TEST_F(EngineTest, ATransactionStartedInsideARunningOneIsRefused) {
       if (action) std::exchange(action, nullptr)();
     }
   } loop;
-  dl::TDL_RS second(dl::LinkPlatform{serial, clock, loop, priority, ports});
+  dl::TDL_RS second(dl::LinkPlatform{serial, clock, loop, priority, ports, ui});
   second.SetActive(true);
   bool refused = false;
   loop.action = [&] {
@@ -381,7 +381,7 @@ TEST_F(EngineTest, ARequestBegunInsideARunningOneIsRefusedAndTheRetriesResendThe
       if (action) action();
     }
   } loop;
-  dl::TDL_RS outer(dl::LinkPlatform{serial, clock, loop, priority, ports});
+  dl::TDL_RS outer(dl::LinkPlatform{serial, clock, loop, priority, ports, ui});
   outer.SetActive(true);
   outer.SetBaudRate(19200);
   outer.ReplyTimeout = 100;
@@ -419,7 +419,7 @@ TEST_F(EngineTest, ARequestBegunInsideARunningOneIsRefusedAndTheRetriesResendThe
 
 TEST_F(EngineTest, ConstructorAddsThePortMenuEntryUnderAGivenParent) {
   platform::PlainMenuItem parent;
-  dl::TDL_RS withMenu(dl::LinkPlatform{serial, clock, messages, priority, ports}, &parent);
+  dl::TDL_RS withMenu(dl::LinkPlatform{serial, clock, messages, priority, ports, ui}, &parent);
   ASSERT_EQ(parent.children.size(), 1u);
   EXPECT_EQ(parent.children[0]->Caption(), "RS232");
   ASSERT_EQ(parent.children[0]->children.size(), 1u);

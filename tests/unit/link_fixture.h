@@ -25,7 +25,8 @@ class LinkFixture : public ::testing::Test {
   // Makes ports `free` present and free, then the link (which probes them).
   void MakeLink(std::initializer_list<int> free) {
     for (int n : free) serial.Line(platform::DefaultPortPath(n));
-    link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports});
+    link = std::make_unique<dl::TDL_RS>(
+        dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   }
   platform::MemoryLine& LineOf(int n) { return serial.Line(platform::DefaultPortPath(n)); }
 
@@ -35,7 +36,6 @@ class LinkFixture : public ::testing::Test {
   platform::CountingPriority priority;
   platform::PortTable ports;
   platform::ScriptedUi ui;
-  platform::UiScope uiScope{ui};
   std::unique_ptr<dl::TDL_RS> link;
 };
 

@@ -89,7 +89,7 @@ class LoaderTest : public LinkFixture {
   // kReplyTimeBefore.
   void MakeDevice(uint8_t address, uint16_t type, uint8_t variant = 3, uint8_t lineMode = 2) {
     serial.Line(platform::DefaultPortPath(1));
-    link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, loop, priority, ports});
+    link = std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, loop, priority, ports, ui});
     sim::DeviceOptions options;
     options.powerDelayMs = 0;
     options.echo = lineMode == 2;

@@ -18,9 +18,7 @@ class CountingSerial : public platform::SerialHandle {
   void Close() override { inner_.Close(); }
   bool IsOpen() const override { return inner_.IsOpen(); }
   bool SetQueueSizes(uint32_t rx, uint32_t tx) override { return inner_.SetQueueSizes(rx, tx); }
-  bool GetLineSettings(platform::LineSettings& out) override {
-    return inner_.GetLineSettings(out);
-  }
+  bool GetLineSettings(platform::LineSettings& out) override { return inner_.GetLineSettings(out); }
   bool SetLineSettings(const platform::LineSettings& s) override {
     return inner_.SetLineSettings(s);
   }
@@ -57,7 +55,7 @@ class ReceiveTest : public LinkFixture {
     MakeLink({1});
     link.reset();  // the link under test is the one on the counting port
     counted = std::make_unique<dl::TDL_RS>(
-        dl::LinkPlatform{counting, clock, messages, priority, ports});
+        dl::LinkPlatform{counting, clock, messages, priority, ports, ui});
     counted->SetActive(true);
     counted->SetBaudRate(19200);
     counted->ReplyTimeout = 100;
@@ -66,7 +64,8 @@ class ReceiveTest : public LinkFixture {
   // A valid frame of `total` bytes.
   static Bytes FrameOf(int total) {
     Bytes body{0xFC, 0x01, 0x00, 0x0A};
-    while (static_cast<int>(body.size()) + 2 < total) body.push_back(static_cast<uint8_t>(body.size()));
+    while (static_cast<int>(body.size()) + 2 < total)
+      body.push_back(static_cast<uint8_t>(body.size()));
     return MakeFrame(body);
   }
 
