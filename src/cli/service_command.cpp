@@ -120,11 +120,8 @@ class Visit {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
     if (!bytes) return false;
+    if (!SoundSettingsFile(ui_, backup_, *bytes)) return false;
     const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
-    if (!file) {
-      ui_.ShowError(backup_ + ": " + boot::texts::kSettingsFileDamaged);
-      return false;
-    }
     if (file->DeviceVersion != rom_->DeviceVersion) {
       ui_.ShowError(texts::kVisitBackupVersion + backup_ + texts::kVisitBackupVersionMiddle +
                     Hex(file->DeviceVersion) + texts::kVisitBackupVersionEnd +

@@ -174,7 +174,9 @@ TEST_F(CliService, FailedUploadKeepsTheBackupAndPrintsTheCommandThatFinishesTheV
 
 TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   StartWithOwnSettings();
-  WriteAll(Path("old.brev"), Bytes(boot::BuildSettingsFile(0x8101, std::vector<uint8_t>(4064))));
+  WriteAll(Path("old.brev"),
+           Bytes(boot::BuildSettingsFile(
+               0x8101, std::vector<uint8_t>(own_.begin() + 32, own_.begin() + 4096))));
   CliProcess cli({"--port", pty_, "service", MakeRom("firmware.rom", 1), "--backup",
                   Path("old.brev"), "--yes"});
   EXPECT_EQ(cli.WaitForExit(), 3);
