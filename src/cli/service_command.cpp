@@ -93,6 +93,10 @@ class Visit {
       return status;
     }
     context_.result.insert("failedStep", step);
+    if (!last_.message.empty()) {
+      context_.result.insert("reason", QString::fromStdString(last_.message));
+    }
+    if (LayoutChanged(step)) return SayLayoutChanged();
     SayStopped(step, status);
     return status;
   }
@@ -234,6 +238,31 @@ class Visit {
     ui_.ShowError(texts::kVisitOtherDevice + TerminalSafe(serial) + texts::kVisitOtherDeviceMiddle +
                   TerminalSafe(serial_) + texts::kVisitOtherDeviceEnd);
     return false;
+  }
+
+  // Whether step 3 refused the backup because the new firmware's table of settings has another
+  // layout version than the backup's: no restore can finish that visit.
+  bool LayoutChanged(int step) const {
+    return step == kRestoreStep && last_.outcome == boot::Outcome::Refused &&
+           last_.deviceFatVersion && last_.fileFatVersion &&
+           *last_.deviceFatVersion != *last_.fileFatVersion;
+  }
+
+  // The device was changed (new firmware, factory settings) and its backup does not fit it: said
+  // as it is, with both layout versions, and no command that could not succeed. Status 1.
+  int SayLayoutChanged() {
+    const uint16_t device = *last_.deviceFatVersion;
+    const uint16_t backup = *last_.fileFatVersion;
+    ui_.SayError(texts::kVisitStoppedAt + std::to_string(kRestoreStep) + texts::kVisitStoppedOf +
+                 StepName(kRestoreStep) + texts::kVisitStoppedEnd);
+    ui_.SayError(texts::kVisitLayoutChanged + Hex(device) + texts::kVisitLayoutBackup +
+                 TerminalSafe(backup_) + texts::kVisitLayoutBackupIs + Hex(backup) +
+                 texts::kVisitLayoutEnd);
+    ui_.SayError(texts::kVisitLayoutState);
+    context_.result.insert("deviceFatVersion", device);
+    context_.result.insert("backupFatVersion", backup);
+    context_.result.insert("layoutChanged", true);
+    return kExitFailed;
   }
 
   // Which step failed, the device's state, the backup and the command that finishes the visit.

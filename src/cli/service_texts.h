@@ -43,6 +43,15 @@ inline constexpr char kVisitBackupVersionMiddle[] = " снята с МК вер�
 inline constexpr char kVisitBackupVersionEnd[] = ", а прошивка — для версии ";
 
 // Another device answered on the port: its USB serial number, then the visit's device's.
+// The new firmware keeps its settings in another layout than the backup's (our own texts): the
+// layout version of the device, then of the backup, follow.
+inline constexpr char kVisitLayoutChanged[] = "Новая прошивка хранит настройки в таблице версии ";
+inline constexpr char kVisitLayoutBackup[] = ", а резервная копия ";
+inline constexpr char kVisitLayoutBackupIs[] = " снята с таблицы версии ";
+inline constexpr char kVisitLayoutEnd[] = ": записать её в МК нельзя.";
+inline constexpr char kVisitLayoutState[] =
+    "Состояние МК: новая прошивка с заводскими настройками. Введите настройки заново или "
+    "передайте резервную копию производителю устройства для переноса в новую таблицу.";
 inline constexpr char kVisitOtherDevice[] = "На порту другой МК: серийный номер USB ";
 inline constexpr char kVisitOtherDeviceMiddle[] = ", а у МК этого обслуживания — ";
 inline constexpr char kVisitOtherDeviceEnd[] = ". В этот МК ничего не записано.";

@@ -172,6 +172,29 @@ TEST_F(CliService, FailedUploadKeepsTheBackupAndPrintsTheCommandThatFinishesTheV
   EXPECT_EQ(DumpedSettings(), own_);
 }
 
+// The new firmware keeps its settings in another table layout: the visit says what happened and
+// what to do, with status 1 (the device was changed), and offers no command that could not work.
+TEST_F(CliService, NewFirmwareWithAnotherSettingsLayoutEndsHonestly) {
+  StartWithOwnSettings({"--fat-version", "0x0102"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
+  EXPECT_EQ(cli.WaitForExit(), 1) << cli.Err().toStdString();
+  ASSERT_EQ(Backups().size(), 1);
+  const QString backup = QFileInfo(Path("backups") + "/" + Backups().front()).absoluteFilePath();
+  EXPECT_TRUE(
+      cli.Err().contains("Новая прошивка хранит настройки в таблице версии 0x0102, а "
+                         "резервная копия " +
+                         backup + " снята с таблицы версии 0x0101: записать её в МК нельзя."))
+      << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().contains("Состояние МК: новая прошивка с заводскими настройками."));
+  EXPECT_FALSE(cli.Err().contains("выполните:")) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Out().contains(R"("layoutChanged":true)")) << cli.Out().toStdString();
+  EXPECT_TRUE(cli.Out().contains(R"("deviceFatVersion":258)"));
+  EXPECT_TRUE(cli.Out().contains(R"("backupFatVersion":257)"));
+  EXPECT_TRUE(cli.Out().contains(R"("failedStep":3)"));
+  EXPECT_FALSE(cli.Out().contains("finishCommand"));
+}
+
 TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   StartWithOwnSettings();
   WriteAll(Path("old.brev"),
