@@ -14,6 +14,7 @@
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
+#include "file_io.h"
 #include "report_format.h"
 #include "restore.h"
 #include "restore_verify.h"
@@ -162,6 +163,7 @@ class Visit {
     if (run.report.backupWritten.empty()) return kExitFailed;
     backup_ = Absolute(run.report.backupWritten);
     backupBytes_ = run.report.backupBytes;
+    madeBackup_ = true;
     context_.record.backupWritten = backup_;
     // The backup's writer flushed the file and its folder before it reported the file written, so
     // the upload that resets the device's settings may follow.
@@ -184,11 +186,11 @@ class Visit {
   int RestoreStep() {
     context_.result.insert("file", QString::fromStdString(backup_));
     context_.record.fileRestored = backup_;
-    std::optional<std::vector<uint8_t>> bytes =
-        ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
-    if (!bytes) return kExitFileRefused;
+    if (madeBackup_) KeepStep1Copy();
     DeviceStep step;
-    step.file = NamedFile{backup_, std::move(*bytes)};
+    // The bytes read from the device at step 1 (or from --backup at the start), not the file again:
+    // what is on the disk now may have been replaced or deleted meanwhile.
+    step.file = NamedFile{backup_, backupBytes_};
     step.run = [](boot::StepEnv& env) {
       boot::StepReport report = boot::Restore(env);
       if (report.Done()) boot::VerifyRestore(env, report);
@@ -199,6 +201,28 @@ class Visit {
     const int status = Finished(RunDeviceStep(context_, std::move(step)));
     NoteRestoreResult(context_, last_);
     return status;
+  }
+
+  // The backup on the disk must still hold the bytes read at step 1. When it does not (replaced
+  // or deleted while the firmware went in), that is said and the step-1 bytes are saved again
+  // under a new name beside it, so that the settings written back have a file.
+  void KeepStep1Copy() {
+    const platform::UserFile now = platform::ReadUserFile(backup_, boot::kSettingsFileMaxBytes);
+    if (now.Read() && now.bytes == backupBytes_) return;
+    ui_.SayError(texts::kVisitBackupChanged + TerminalSafe(backup_) +
+                 texts::kVisitBackupChangedEnd);
+    const QFileInfo info(QString::fromStdString(backup_));
+    const std::optional<std::string> copy = platform::WriteNewFileWhole(
+        info.absolutePath().toStdString(), info.completeBaseName().toStdString() + "_шаг1",
+        boot::kSettingsExtension, backupBytes_);
+    if (copy) {
+      ui_.Say(texts::kVisitBackupCopy + TerminalSafe(*copy));
+      context_.result.insert("backupCopy", QString::fromStdString(*copy));
+      backup_ = *copy;
+      context_.record.fileRestored = backup_;
+    } else {
+      ui_.SayError(texts::kVisitBackupCopyFailed + platform::LastErrorText() + ").");
+    }
   }
 
   // Keeps the step's report; a step that refused another device than the visit's failed.
@@ -311,6 +335,7 @@ class Visit {
   std::optional<boot::RomImage> rom_;
   std::string backup_;
   std::vector<uint8_t> backupBytes_;
+  bool madeBackup_ = false;  // the backup is step 1's own
   // The report of the last step run.
   boot::StepReport last_;
   std::string serial_;

@@ -52,6 +52,13 @@ inline constexpr char kVisitLayoutEnd[] = ": записать её в МК не�
 inline constexpr char kVisitLayoutState[] =
     "Состояние МК: новая прошивка с заводскими настройками. Введите настройки заново или "
     "передайте резервную копию производителю устройства для переноса в новую таблицу.";
+// The backup on the disk no longer holds what step 1 read (our own texts).
+inline constexpr char kVisitBackupChanged[] = "Файл резервной копии ";
+inline constexpr char kVisitBackupChangedEnd[] =
+    " изменён или удалён после шага 1; в МК записываются настройки, считанные на шаге 1.";
+inline constexpr char kVisitBackupCopy[] = "Настройки шага 1 сохранены заново: ";
+inline constexpr char kVisitBackupCopyFailed[] =
+    "Настройки шага 1 не удалось сохранить заново в файл (";
 inline constexpr char kVisitOtherDevice[] = "На порту другой МК: серийный номер USB ";
 inline constexpr char kVisitOtherDeviceMiddle[] = ", а у МК этого обслуживания — ";
 inline constexpr char kVisitOtherDeviceEnd[] = ". В этот МК ничего не записано.";
