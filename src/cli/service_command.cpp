@@ -93,6 +93,9 @@ class Visit {
       return status;
     }
     context_.result.insert("failedStep", step);
+    // The record's reason: the step's last error, shown before the lines that say where it stopped.
+    context_.record.failedStep = step;
+    context_.record.reason = ui_.LastError();
     SayStopped(step, status);
     return status;
   }

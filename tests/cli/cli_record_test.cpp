@@ -22,6 +22,8 @@ struct RecordCase {
   const char* outcome;
   QStringList present;  // fields the line has
   QStringList absent;   // fields it has not
+  const char* reason;   // the line's reason; nullptr: it has none
+  int failedStep;       // the step of a visit that failed; 0: none
 };
 
 class CliRecordLine : public CliAgainstSimulator,
@@ -55,6 +57,12 @@ TEST_P(CliRecordLine, IsAppendedForTheOutcome) {
   EXPECT_TRUE(QDateTime::fromString(line.value("time").toString(), Qt::ISODate).isValid());
   for (const QString& key : c.present) EXPECT_TRUE(line.contains(key)) << key.toStdString() << text;
   for (const QString& key : c.absent) EXPECT_FALSE(line.contains(key)) << key.toStdString() << text;
+  if (c.reason) {
+    EXPECT_EQ(line.value("reason").toString().toStdString(), c.reason) << text;
+  } else {
+    EXPECT_FALSE(line.contains("reason")) << text;
+  }
+  EXPECT_EQ(line.value("failedStep").toInt(0), c.failedStep) << text;
   if (line.contains("deviceType")) {
     EXPECT_EQ(line.value("deviceType").toInt(), 7);
     EXPECT_EQ(line.value("deviceVersion").toInt(), 0x8102);
@@ -66,7 +74,11 @@ TEST_P(CliRecordLine, IsAppendedForTheOutcome) {
               QCryptographicHash::hash(ReadAll(rom), QCryptographicHash::Sha256).toHex());
   }
   if (line.contains("backup")) {
-    EXPECT_EQ(line.value("backup").toString() + "\n", cli.Out());
+    EXPECT_TRUE(QFileInfo::exists(line.value("backup").toString())) << text;
+    // A run that succeeded names its backup on standard output too.
+    if (c.status == 0) {
+      EXPECT_EQ(line.value("backup").toString() + "\n", cli.Out());
+    }
   }
   if (line.contains("traceFile")) {
     EXPECT_TRUE(QFileInfo::exists(line.value("traceFile").toString()));
@@ -76,54 +88,90 @@ TEST_P(CliRecordLine, IsAppendedForTheOutcome) {
 const QStringList kNoDelay{"--power-delay", "0"};
 const QStringList kNeverAnswers{"--power-delay", "3600000"};
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, CliRecordLine,
-                         ::testing::Values(RecordCase{"UploadDone",
-                                                      kNoDelay,
-                                                      {},
-                                                      {"upload", "ROM"},
-                                                      false,
-                                                      0,
-                                                      "done",
-                                                      {"firmware", "firmwareSha256", "deviceType",
-                                                       "seconds", "version"},
-                                                      {"traceFile", "backup"}},
-                                           RecordCase{"BackupDone",
-                                                      kNoDelay,
-                                                      {},
-                                                      {"backup", "--dir", "DIR"},
-                                                      false,
-                                                      0,
-                                                      "done",
-                                                      {"backup", "deviceType"},
-                                                      {"firmware", "restored"}},
-                                           RecordCase{"FirmwareRefused",
-                                                      kNoDelay,
-                                                      {"--type", "8"},
-                                                      {"upload", "ROM"},
-                                                      false,
-                                                      3,
-                                                      "file refused",
-                                                      {"firmware", "deviceType"},
-                                                      {}},
-                                           RecordCase{"NoAnswerWithinWait",
-                                                      kNeverAnswers,
-                                                      {},
-                                                      {"info", "--wait", "0.3"},
-                                                      false,
-                                                      1,
-                                                      "failed",
-                                                      {"traceFile"},
-                                                      {"deviceType", "firmware"}},
-                                           RecordCase{"Interrupted",
-                                                      kNeverAnswers,
-                                                      {},
-                                                      {"upload", "ROM"},
-                                                      true,
-                                                      130,
-                                                      "interrupted",
-                                                      {"firmware"},
-                                                      {"deviceType"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CliRecordLine,
+    ::testing::Values(
+        RecordCase{"UploadDone",
+                   kNoDelay,
+                   {},
+                   {"upload", "ROM"},
+                   false,
+                   0,
+                   "done",
+                   {"firmware", "firmwareSha256", "deviceType", "seconds", "version"},
+                   {"traceFile", "backup"},
+                   nullptr,
+                   0},
+        RecordCase{"BackupDone",
+                   kNoDelay,
+                   {},
+                   {"backup", "--dir", "DIR"},
+                   false,
+                   0,
+                   "done",
+                   {"backup", "deviceType"},
+                   {"firmware", "restored"},
+                   nullptr,
+                   0},
+        RecordCase{"FirmwareRefused",
+                   kNoDelay,
+                   {"--type", "8"},
+                   {"upload", "ROM"},
+                   false,
+                   3,
+                   "file refused",
+                   {"firmware", "deviceType"},
+                   {},
+                   "Тип МК не совпадает с версией ПО.",
+                   0},
+        // The reason is what ended the run, not the trace file's name said after it.
+        RecordCase{"NoAnswerWithinWait",
+                   kNeverAnswers,
+                   {},
+                   {"info", "--wait", "0.3"},
+                   false,
+                   1,
+                   "failed",
+                   {"traceFile"},
+                   {"deviceType", "firmware"},
+                   "Устройство не ответило за 0.3 с (--wait). Проверьте соединение и питание и "
+                   "повторите.",
+                   0},
+        RecordCase{"Interrupted",
+                   kNeverAnswers,
+                   {},
+                   {"upload", "ROM"},
+                   true,
+                   130,
+                   "interrupted",
+                   {"firmware"},
+                   {"deviceType"},
+                   "Прервано до начала записи: в МК ничего не записано.",
+                   0},
+        // A visit's reason is its failed step's error, not the lines that say where it stopped.
+        RecordCase{"VisitStopsAtTheUpload",
+                   {"--power-delay", "0", "--fault", "program-result=02,00:at=1:count=3"},
+                   {},
+                   {"service", "ROM", "--dir", "DIR", "--yes"},
+                   false,
+                   1,
+                   "failed",
+                   {"firmware", "backup", "traceFile"},
+                   {},
+                   "Ошибка стирания памяти программ.",
+                   2},
+        RecordCase{"VisitRefusesTheFirmwareAtTheBackup",
+                   kNoDelay,
+                   {"--type", "8"},
+                   {"service", "ROM", "--dir", "DIR", "--yes"},
+                   false,
+                   3,
+                   "file refused",
+                   {"firmware", "deviceType"},
+                   {"backup"},
+                   "Тип МК не совпадает с версией ПО.",
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliAgainstSimulator, RecordThatCannotBeWrittenOnlyWarns) {
   StartSim({"--power-delay", "0"});
