@@ -62,7 +62,7 @@ struct FitCase {
 
 class Fit : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(Fit, NarrowsTheWidestWrappingColumnUntilTheTableFits) {
+TEST_P(Fit, NarrowsTheCheapestWrappingColumnUntilTheTableFits) {
   const FitCase& c = GetParam();
   const std::vector<Lines> rows = cli::FitTable(c.cells, c.floors, c.width);
   EXPECT_EQ(rows, c.rows);
@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {{"Время                Порт               Команда"},
                  {"2026-12-18 08:00:00  COM1 /dev/ttyACM0  service"}}},
-        // The widest column goes first, straight to where its cells wrap: the date over the time.
-        FitCase{"WidestColumnWrapsFirst",
+        // Narrowed straight to where the cells wrap (the date over the time), the column that
+        // costs the fewest lines for each character saved first.
+        FitCase{"CheapestColumnWrapsFirst",
                 kRecord,
                 {10, 8, 0},
                 46,
@@ -111,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {{"Время       Порт          Команда"},
                  {"2026-12-18  COM1          service", "08:00:00    /dev/ttyACM0"}}},
+        // A heading that wraps costs one line; the time of every row would cost one a row.
+        FitCase{"HeadingWrapsRatherThanEveryRow",
+                {{"Время", "Серийный номер"},
+                 {"2026-12-18 08:00:00", "A1"},
+                 {"2026-12-18 09:00:00", "B2"}},
+                {10, 8},
+                30,
+                true,
+                {{"Время                Серийный", "                     номер"},
+                 {"2026-12-18 08:00:00  A1"},
+                 {"2026-12-18 09:00:00  B2"}}},
         // A column without a floor is never narrowed; a floor stops the narrowing.
         FitCase{"FloorsWinOverTheWidth",
                 kRecord,
