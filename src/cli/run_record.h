@@ -10,7 +10,10 @@ namespace cli {
 // The record file of this run: --record, else the one in the per-user data folder.
 std::string RecordPath(const ProgramPlace& place, const RunOptions& options);
 
-// Completes the run's line (program, command, outcome, trace file) and appends it.
-void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds);
+// Completes the run's line (program, command, outcome, trace file) and appends it. A run that did
+// not succeed gets `error`, the last error it showed before its trace file was named, as its
+// reason, unless the command has put a reason of its own into the line.
+void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds,
+                     const std::string& error);
 
 }  // namespace cli

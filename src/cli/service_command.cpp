@@ -94,8 +94,11 @@ class Visit {
       return status;
     }
     context_.result.insert("failedStep", step);
-    if (!last_.message.empty()) {
-      context_.result.insert("reason", QString::fromStdString(last_.message));
+    // The record's reason: the step's last message, else the run's last error.
+    context_.record.failedStep = step;
+    context_.record.reason = last_.message.empty() ? ui_.LastError() : last_.message;
+    if (!context_.record.reason.empty()) {
+      context_.result.insert("reason", QString::fromStdString(context_.record.reason));
     }
     if (LayoutChanged(step)) return SayLayoutChanged();
     SayStopped(step, status);
@@ -279,9 +282,12 @@ class Visit {
     const uint16_t backup = *last_.fileFatVersion;
     ui_.SayError(texts::kVisitStoppedAt + std::to_string(kRestoreStep) + texts::kVisitStoppedOf +
                  StepName(kRestoreStep) + texts::kVisitStoppedEnd);
-    ui_.SayError(texts::kVisitLayoutChanged + Hex(device) + texts::kVisitLayoutBackup +
-                 TerminalSafe(backup_) + texts::kVisitLayoutBackupIs + Hex(backup) +
-                 texts::kVisitLayoutEnd);
+    const std::string reason = texts::kVisitLayoutChanged + Hex(device) +
+                               texts::kVisitLayoutBackup + TerminalSafe(backup_) +
+                               texts::kVisitLayoutBackupIs + Hex(backup) + texts::kVisitLayoutEnd;
+    ui_.SayError(reason);
+    context_.record.reason = reason;
+    context_.result.insert("reason", QString::fromStdString(reason));
     ui_.SayError(texts::kVisitLayoutState);
     context_.result.insert("deviceFatVersion", device);
     context_.result.insert("backupFatVersion", backup);
