@@ -56,6 +56,10 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
   }
   entry.outcome = ending.outcome;
   entry.exitStatus = ending.status;
+  // Why it failed: the error the step showed. A cancelled step was ended by the user, silently.
+  if (report.outcome == boot::Outcome::Failed || report.outcome == boot::Outcome::Refused) {
+    entry.reason = report.message;
+  }
   const QString folder = QString::fromStdString(context.place.userDataDir);
   QDir().mkpath(folder);
   const std::string path =

@@ -33,9 +33,7 @@ StepReport Backup(StepEnv& env) {
     std::vector<uint8_t> pages;
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 
-    report.stage = Stage::Wait;
-    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-    if (!NoteDevice(env, report)) return Outcome::Refused;
+    if (const std::optional<Outcome> end = AwaitDevice(env, report, *progress)) return *end;
     env.state.SettingsVersion = report.device->DeviceVersion;
 
     report.stage = Stage::Read;

@@ -3,8 +3,12 @@
 
 namespace boot::texts {
 
-// The waiting text while the user reconnects the device's power.
+// The waiting text while the user reconnects the device's power; shown only once the device has
+// left an Identify unanswered, and followed by kDeviceAnswered when it answers (our own text).
 inline constexpr char kReconnectPower[] = "Переподключите питание МК";
+inline constexpr char kDeviceAnswered[] = "МК на связи.";
+// Said before the first write of an upload or a restore (our own text).
+inline constexpr char kKeepPowerOn[] = "Не отключайте питание МК до конца записи.";
 
 // Results of ProgramBlock that are failures, in the order they are tested.
 inline constexpr char kLowPower1[] = "Низкое питание устройства(1).";
@@ -58,5 +62,7 @@ inline constexpr char kDeviceTableEmpty[] =
 // take (our own text).
 inline constexpr char kSettingsFileDamaged[] =
     "Файл настроек повреждён или не подходит к устройству.";
+// A read-back that had no byte to compare (our own text).
+inline constexpr char kNothingToVerify[] = "Проверять нечего: ни один байт настроек не записан.";
 
 }  // namespace boot::texts

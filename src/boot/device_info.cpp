@@ -26,9 +26,7 @@ StepReport ReadDeviceInfo(StepEnv& env, DeviceInfo& info) {
     const PortSession port(link);
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 
-    report.stage = Stage::Wait;
-    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-    if (!NoteDevice(env, report)) return Outcome::Refused;
+    if (const std::optional<Outcome> end = AwaitDevice(env, report, *progress)) return *end;
     info.DeviceType = report.device->DeviceType;
     info.DeviceVersion = report.device->DeviceVersion;
     info.ChunkSize = ChunkSize(info.DeviceVersion);

@@ -52,7 +52,7 @@ SettingsReport DescribeSettingsFile(const std::vector<uint8_t>& bytes) {
     const FatEntry e = FatEntryAt(fat, i);
     report.entries.push_back({i, e.address, e.length, DataInside(e, file->Image.size())});
   }
-  report.refusal = RestoreRefusal(*file, fat);
+  report.refusal = SettingsFileDamage(*file);
   return report;
 }
 

@@ -50,9 +50,7 @@ StepReport Restore(StepEnv& env) {
     uint8_t deviceFat[kFatBytes] = {};
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 
-    report.stage = Stage::Wait;
-    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-    if (!NoteDevice(env, report)) return Outcome::Refused;
+    if (const std::optional<Outcome> end = AwaitDevice(env, report, *progress)) return *end;
     state.DeviceVersion = report.device->DeviceVersion;
 
     // Chosen while the waiting text still shows.
@@ -65,7 +63,9 @@ StepReport Restore(StepEnv& env) {
     report.fileDigest = chosen->digest;
     report.stage = Stage::CheckFile;
     file = ParseSettingsFile(chosen->bytes);
-    if (!file) {
+    // A table that lists no entry, a negative count (overwritten or erased) or entries outside
+    // the file: nothing of it can be written back, which must not end as a success.
+    if (!file || SettingsFileDamage(*file)) {
       ShowError(env, report, texts::kSettingsFileDamaged);
       return Outcome::Refused;
     }
@@ -110,6 +110,7 @@ StepReport Restore(StepEnv& env) {
 
     report.stage = Stage::Write;
     StartGaugePhase(*progress, texts::kWritingSettings, env);
+    SayKeepPowerOn(*progress);
     for (int i = 1; i <= count; ++i) {
       // A stop request (the command line's Ctrl-C; the window hides Cancel here) ends the step
       // between two entries, so that no entry is left half written.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "boot_texts.h"
 #include "commands.h"
 #include "settings_file.h"
 #include "step_parts.h"
@@ -85,7 +86,10 @@ void VerifyRestore(StepEnv& env, StepReport& report) {
         return Outcome::Failed;
       }
     }
-    ShowInformation(env, own, texts::kSettingsVerified);
+    // A check that compared no byte has verified nothing, and must not say so.
+    ShowInformation(
+        env, own,
+        result.bytesChecked == 0 ? boot::texts::kNothingToVerify : texts::kSettingsVerified);
     return Outcome::Done;
   });
   report.stage = Stage::Verify;

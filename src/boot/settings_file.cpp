@@ -31,8 +31,8 @@ LocalDateTime NowLocal() {
 }
 
 std::string DateTimeText(const LocalDateTime& when) {
-  return std::to_string(when.year) + "." + TwoDigitText(when.month) + "." +
-         TwoDigitText(when.day) + " " + TwoDigitText(when.hour) + ":" + TwoDigitText(when.minute);
+  return std::to_string(when.year) + "." + TwoDigitText(when.month) + "." + TwoDigitText(when.day) +
+         " " + TwoDigitText(when.hour) + ":" + TwoDigitText(when.minute);
 }
 
 std::string SettingsFileStem(const LocalDateTime& when) {
@@ -72,6 +72,13 @@ uint16_t FatVersion(const uint8_t* fat) {
 
 FatEntry FatEntryAt(const uint8_t* fat, int i) {
   return {Word(fat + 4 * i), Word(fat + 4 * i + 2)};
+}
+
+std::optional<std::string> SettingsFileDamage(const SettingsFile& file) {
+  const int32_t count = FatEntryCount(file.Image.data());
+  if (count < 0) return "EntryCount is " + std::to_string(count) + ": negative";
+  if (count == 0) return "EntryCount is 0: the file holds no settings";
+  return RestoreRefusal(file, file.Image.data());
 }
 
 std::optional<std::string> RestoreRefusal(const SettingsFile& file, const uint8_t* deviceFat) {

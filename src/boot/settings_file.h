@@ -35,7 +35,7 @@ inline constexpr size_t kSettingsFileMaxBytes =
 // Addresses and lengths on the line are 16 bits wide.
 inline constexpr size_t kSettingsAddressSpace = 0x10000;
 
-inline constexpr size_t kFatBytes = 96;        // pages 1 to 3
+inline constexpr size_t kFatBytes = 96;  // pages 1 to 3
 inline constexpr size_t kFatHeaderBytes = 64;
 inline constexpr size_t kFatVersionOffset = 56;
 inline constexpr uint16_t kFatPages = 3;
@@ -59,7 +59,8 @@ struct LocalDateTime {
 LocalDateTime NowLocal();
 // "2021.03.05 09:07": the year with no leading zeros, the rest with two digits; no seconds.
 std::string DateTimeText(const LocalDateTime& when);
-// The name without extension: DateTimeText with ".", ":" and " " turned into "_" (2021_03_05_09_07).
+// The name without extension: DateTimeText with ".", ":" and " " turned into "_"
+// (2021_03_05_09_07).
 std::string SettingsFileStem(const LocalDateTime& when);
 
 // The whole file: the version word, then the scrambled image.
@@ -88,5 +89,11 @@ FatEntry FatEntryAt(const uint8_t* fat, int i);
 // space, the file's bytes of each entry wholly inside its image. The text is for a technician
 // reading a report (English).
 std::optional<std::string> RestoreRefusal(const SettingsFile& file, const uint8_t* deviceFat);
+
+// Why the file's own table of entries is damaged, whatever the device: an EntryCount below 1 (no
+// setting to restore; an erased or overwritten count reads negative), more entries than a table
+// holds, or an entry of its own that RestoreRefusal refuses against the file's own table (its data
+// outside the file). Nothing for a sound table. English, for a report, like RestoreRefusal.
+std::optional<std::string> SettingsFileDamage(const SettingsFile& file);
 
 }  // namespace boot

@@ -3,6 +3,7 @@
 #include "boot_texts.h"
 #include "commands.h"
 #include "usb_serial_at.h"
+#include "wait_bootloader.h"
 
 namespace boot {
 
@@ -28,7 +29,6 @@ PortSession::~PortSession() {
 std::unique_ptr<platform::Progress> ShowWaitingProgress(platform::UserInterface& ui) {
   std::unique_ptr<platform::Progress> progress = ui.CreateProgress();
   progress->SetCancelVisible(true);
-  progress->SetLabel(texts::kReconnectPower);
   progress->SetGaugeVisible(false);
   return progress;
 }
@@ -61,11 +61,18 @@ void ShowInformation(StepEnv& env, StepReport& report, const std::string& text) 
   platform::InfoBox(env.ui, text);
 }
 
-bool NoteDevice(StepEnv& env, StepReport& report) {
+std::optional<Outcome> AwaitDevice(StepEnv& env, StepReport& report, platform::Progress& progress) {
+  report.stage = Stage::Wait;
+  report.device = WaitForBootloader(env.link, progress, env.messages, env.clock);
+  if (!report.device) return Outcome::Cancelled;
   report.stage = Stage::Device;
-  report.device = ReadIdentification(env.link);
   report.usbSerial = platform::UsbSerialAt(env.usb, env.link.PortPath(env.link.PortNumber));
-  return !env.acceptDevice || env.acceptDevice(report);
+  if (env.acceptDevice && !env.acceptDevice(report)) return Outcome::Refused;
+  return std::nullopt;
+}
+
+void SayKeepPowerOn(platform::Progress& progress) {
+  progress.SetNote(texts::kKeepPowerOn);
 }
 
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env) {

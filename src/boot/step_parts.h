@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DL_RS232.h"
@@ -34,8 +35,8 @@ class PortSession {
   dl::TDL_RS& link_;
 };
 
-// Makes the step's progress window in its waiting state: Cancel shown, the gauge hidden, the text
-// asking the user to reconnect the device's power.
+// Makes the step's progress window in its waiting state: Cancel shown, the gauge hidden, no text
+// yet (WaitForBootloader asks for the reconnection once the device has not answered).
 std::unique_ptr<platform::Progress> ShowWaitingProgress(platform::UserInterface& ui);
 
 // Runs a step's body and gives its report the body's outcome. A file error (FileError) ends the
@@ -47,9 +48,14 @@ StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& 
 void ShowError(StepEnv& env, StepReport& report, const std::string& text);
 void ShowInformation(StepEnv& env, StepReport& report, const std::string& text);
 
-// Notes the device that has just answered Identify (its reply is in the link's receive buffer)
-// and the USB serial number of its port; then lets env.acceptDevice refuse it. False: refused.
-bool NoteDevice(StepEnv& env, StepReport& report);
+// Waits for the bootloader (WaitForBootloader) and notes the device that answered and the USB
+// serial number of its port; then lets env.acceptDevice refuse it. Cancelled when the wait was
+// cancelled, Refused when the device was refused, nothing when the step goes on.
+std::optional<Outcome> AwaitDevice(StepEnv& env, StepReport& report, platform::Progress& progress);
+
+// Says, under the progress window's text, that the power must stay on until the end: before the
+// first write of a step.
+void SayKeepPowerOn(platform::Progress& progress);
 
 // Shows `label` with the gauge at 0 and lets pending messages be handled.
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env);

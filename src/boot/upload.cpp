@@ -80,10 +80,7 @@ StepReport Upload(StepEnv& env) {
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
     std::optional<RomImage> image;
 
-    report.stage = Stage::Wait;
-    if (!WaitForBootloader(link, *progress, env.messages, env.clock)) return Outcome::Cancelled;
-    // The Identify reply of the wait is in the link's receive buffer.
-    if (!NoteDevice(env, report)) return Outcome::Refused;
+    if (const std::optional<Outcome> end = AwaitDevice(env, report, *progress)) return *end;
     progress->SetLabel("");
     env.messages.ProcessMessages();
     if (progress->Cancelled()) return Outcome::Cancelled;
@@ -111,6 +108,7 @@ StepReport Upload(StepEnv& env) {
     progress->SetProgress(0);
     progress->SetGaugeVisible(true);
     if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
+    SayKeepPowerOn(*progress);
     const Outcome written = WriteBlocks(env, report, *image, chunkSize, *progress);
     if (written != Outcome::Done) return written;
 

@@ -2,22 +2,32 @@
 
 #include <exception>
 
-#include "commands.h"
+#include "boot_texts.h"
 
 namespace boot {
 
-bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
-                       platform::MessageLoop& messages, platform::Clock& clock) {
+std::optional<Identification> WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
+                                                platform::MessageLoop& messages,
+                                                platform::Clock& clock) {
+  bool prompted = false;
   for (;;) {
     try {
       Identify(link);
+      const Identification device = ReadIdentification(link);
+      if (prompted) progress.SetLabel(texts::kDeviceAnswered);
       // A Cancel pressed while the answer came in still counts; the wait's own end does not.
-      return !progress.CancelPressed();
+      if (progress.CancelPressed()) return std::nullopt;
+      return device;
     } catch (const std::exception&) {
-      // An unpowered or restarting device does not answer; that is what the wait is for.
+      // An unpowered or restarting device does not answer, or not yet sensibly; that is what the
+      // wait is for.
+    }
+    if (!prompted) {
+      progress.SetLabel(texts::kReconnectPower);
+      prompted = true;
     }
     messages.ProcessMessages();
-    if (progress.Cancelled()) return false;
+    if (progress.Cancelled()) return std::nullopt;
     // Reopening finds the port again once it is there: it vanishes while a USB device is unpowered.
     link.SetActive(true);
     clock.SleepMs(kBetweenWaitsMs);

@@ -6,6 +6,8 @@ namespace cli::texts {
 
 // After the waiting text on a terminal: how to end the wait.
 inline constexpr char kCtrlCHint[] = " (Ctrl-C — отмена)";
+// What is damaged in a settings file; the reason (a report's words) follows.
+inline constexpr char kDamageReason[] = "Повреждение: ";
 // Printed after a confirmation that --yes answered.
 inline constexpr char kAnsweredYesByOption[] = "Ответ: да (--yes).";
 inline constexpr char kYesNoPrompt[] = "Ответьте y (да) или n (нет): ";

@@ -20,6 +20,29 @@ void StreamConsole::WriteLine(const std::string& text) {
   std::fputs((text + "\n").c_str(), setup_.stream);
   std::fflush(setup_.stream);
   lastWasGauge_ = false;
+  lastLine_ = text;
+}
+
+namespace {
+
+// Characters of UTF-8 text: what it takes on a terminal, for the texts of this program.
+size_t Characters(const std::string& text) {
+  size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+void StreamConsole::ReplaceLine(const std::string& old, const std::string& text, TextKind kind) {
+  // Up one row and clear it: only for a line that is the last one and took one row.
+  if (setup_.onTerminal && !setup_.quiet && !lineOpen_ && !old.empty() && lastLine_ == old &&
+      static_cast<int>(Characters(old)) < setup_.terminalColumns) {
+    std::fputs("\033[1A\r\033[2K", setup_.stream);
+    WriteLine(text);
+    return;
+  }
+  Line(text, kind);
 }
 
 void StreamConsole::Line(const std::string& text, TextKind kind) {
@@ -39,6 +62,7 @@ void StreamConsole::Gauge(int percent) {
   std::fputs(("\r" + GaugeText(percent, width)).c_str(), setup_.stream);
   std::fflush(setup_.stream);
   lineOpen_ = true;
+  lastLine_.clear();
 }
 
 void StreamConsole::EndGauge() {
@@ -50,6 +74,7 @@ void StreamConsole::EndGauge() {
 }
 
 void StreamConsole::LineAfterInterrupt(const std::string& text) {
+  lastLine_.clear();
   // A gauge line ends behind the echo; any other line leaves the echo at the start of a new one.
   EndGauge();
   if (setup_.onTerminal && !lastWasGauge_) std::fputc('\n', setup_.stream);

@@ -19,6 +19,12 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void Line(const std::string& text, TextKind kind) = 0;
+  // `text` in place of the line `old` when that was the last one written and it can be rewritten
+  // (a terminal); else a new line.
+  virtual void ReplaceLine(const std::string& old, const std::string& text, TextKind kind) {
+    (void)old;
+    Line(text, kind);
+  }
   // The gauge of the current step, 0 to 100; called only when it changes.
   virtual void Gauge(int percent) = 0;
   // The progress window has gone: a gauge drawn in place is ended.
@@ -41,6 +47,7 @@ class StreamConsole : public Console {
   explicit StreamConsole(const StreamConsoleSetup& setup) : setup_(setup) {}
 
   void Line(const std::string& text, TextKind kind) override;
+  void ReplaceLine(const std::string& old, const std::string& text, TextKind kind) override;
   void Gauge(int percent) override;
   void EndGauge() override;
   void LineAfterInterrupt(const std::string& text) override;
@@ -52,6 +59,8 @@ class StreamConsole : public Console {
   bool lineOpen_ = false;
   // The last line written was a gauge, ended when something else came.
   bool lastWasGauge_ = false;
+  // The last line written whole, when nothing came after it.
+  std::string lastLine_;
 };
 
 // "[#####-----]  50%": a bar of `width` characters and the percentage.

@@ -47,6 +47,10 @@ StepRun RunDeviceStep(CommandContext& context, DeviceStep step);
 std::string UploadInterruptedText(const boot::StepReport& report);
 std::string RestoreInterruptedText(const boot::StepReport& report);
 
+// Whether a settings file named on the command line is one a restore could write back: its own
+// table of entries sound. False, with the reason shown naming the file, before any port is touched.
+bool SoundSettingsFile(TerminalUi& ui, const std::string& path, const std::vector<uint8_t>& bytes);
+
 // A restore's result in the run's --json result: the entries written, whether the check found
 // them in the device, and its first difference (also the run's summary); and, when the user
 // answered No to its question, that nothing was written.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "report_format.h"
+#include "text_layout.h"
 
 namespace cli {
 
@@ -25,6 +26,8 @@ class GangBoard::PortConsole : public Console {
 
   std::string text;
   int percent = -1;  // -1: no gauge shown
+  // Every error line, in order: what ShowFailures says of a port that failed.
+  std::vector<std::string> errors;
 
  private:
   GangBoard& board_;
@@ -99,6 +102,7 @@ Console& GangBoard::ConsoleOf(size_t port) {
 void GangBoard::Update(size_t port, const std::string& text, TextKind kind, int percent) {
   const std::lock_guard<std::mutex> hold(lock_);
   PortConsole& console = *consoles_[port];
+  if (percent < 0 && kind == TextKind::kError) console.errors.push_back(text);
   if (percent >= 0) {
     console.percent = percent;
   } else {
@@ -138,6 +142,23 @@ void GangBoard::Redraw() {
   std::fflush(setup_.stream);
 }
 
+void GangBoard::ShowFailures(const std::vector<int>& statuses) {
+  if (!setup_.inPlace) return;
+  const std::lock_guard<std::mutex> hold(lock_);
+  // As narrow as the board's lines, so that the terminal never wraps a line of its own accord.
+  const int width = std::max(20, setup_.terminalColumns - 1);
+  std::string out;
+  for (size_t i = 0; i < labels_.size() && i < statuses.size(); ++i) {
+    if (statuses[i] == 0) continue;
+    out += labels_[i] + ": " + std::to_string(statuses[i]) + " " + ResultWord(statuses[i]) + "\n";
+    for (const std::string& error : consoles_[i]->errors) {
+      for (const std::string& line : WrapText(error, width - 2, 2)) out += "  " + line + "\n";
+    }
+  }
+  std::fputs(out.c_str(), setup_.stream);
+  std::fflush(setup_.stream);
+}
+
 int WorstStatus(const std::vector<int>& statuses) {
   int worst = 0;
   for (int status : statuses) worst = std::max(worst, status);
@@ -159,7 +180,8 @@ int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& label
     setup.tracePrefix = labels[i] + ": ";
     if (json) setup.ui.json = JsonLog(results, labels[i]);
     // The serial port, the link and the rest of the port's session are made on its thread.
-    threads.emplace_back(QThread::create([&setup, &result = ended[i]] { result = RunOnce(setup); }));
+    threads.emplace_back(
+        QThread::create([&setup, &result = ended[i]] { result = RunOnce(setup); }));
     threads.back()->start();
   }
   for (const std::unique_ptr<QThread>& thread : threads) thread->wait();
@@ -167,6 +189,7 @@ int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& label
   std::vector<int> statuses;
   for (const RunResult& r : ended) statuses.push_back(r.status);
   const int worst = WorstStatus(statuses);
+  board.ShowFailures(statuses);
   if (json) {
     QJsonArray ports;
     for (size_t i = 0; i < ended.size(); ++i) {
@@ -186,9 +209,8 @@ int RunGang(std::vector<RunSetup> perPort, const std::vector<std::string>& label
   for (size_t i = 0; i < ended.size(); ++i) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f с", ended[i].seconds);
-    cells.push_back({labels[i],
-                     std::to_string(ended[i].status) + " " + ResultWord(ended[i].status), seconds,
-                     ended[i].summary});
+    cells.push_back({labels[i], std::to_string(ended[i].status) + " " + ResultWord(ended[i].status),
+                     seconds, ended[i].summary});
   }
   PrintTable(results, cells);
   return worst;

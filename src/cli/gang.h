@@ -3,9 +3,11 @@
 // per port, each with its own link, serial port, clock and user interface, which is handed to
 // that port's link and steps. The messages of each port go to a board: on a terminal one line per
 // port redrawn in place (the port, its gauge and its last text), elsewhere (or with --trace or
-// --quiet) lines prefixed with the port. When every port has ended, each port's results are printed
-// under its name, then a summary table of port, result and time. The exit status is 0 only when
-// every port succeeded, else the highest status of the ports (130 above 3 above 1).
+// --quiet) lines prefixed with the port. When every port has ended, on a terminal each port that
+// failed is named with its result and every error line it showed (the reason, the device's state,
+// what to do next), wrapped to the terminal's width; then each port's results are printed under its
+// name, then a summary table of port, result and time. The exit status is 0 only when every port
+// succeeded, else the highest status of the ports (130 above 3 above 1).
 
 #include <memory>
 #include <mutex>
@@ -31,6 +33,11 @@ class GangBoard {
   GangBoard& operator=(const GangBoard&) = delete;
 
   Console& ConsoleOf(size_t port);
+
+  // Once every port has ended with `statuses`: on a terminal, where each port had only its last
+  // text on its line, each port that failed is named with its result and the error lines it showed,
+  // wrapped, not cut. Elsewhere every error line was printed as it came, and nothing is added.
+  void ShowFailures(const std::vector<int>& statuses);
 
  private:
   class PortConsole;

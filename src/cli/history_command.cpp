@@ -1,6 +1,10 @@
-// pic32boot-cli history [--device SERIAL] [--since DATE]: the service record as a table (time,
-// port, device, command, firmware, backup, result), newest last. Damaged lines are skipped and
-// counted. With --json the lines themselves go into the result. Opens no port.
+// pic32boot-cli history [--device SERIAL] [--since DATE] [--summary [--by KEY]]: the service
+// record as a table (time, port, serial number, device, command, firmware, backup, result, reason),
+// newest last, or with --summary the counts of runs done, failed and interrupted and the share
+// done, for the whole record or per day, firmware, port or device. Damaged lines are skipped and
+// counted. On a terminal too narrow for the table, the file names and the reason go on lines of
+// their own under each row. With --json the lines (or the counts) go into the result. Opens no
+// port.
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 #include "cli_texts.h"
 #include "exit_status.h"
@@ -18,7 +23,9 @@
 #include "gang.h"
 #include "report_format.h"
 #include "run_record.h"
+#include "service_texts.h"
 #include "terminal_safe.h"
+#include "text_layout.h"
 
 namespace cli {
 namespace {
@@ -48,14 +55,11 @@ std::string PortCell(const QJsonObject& line) {
   return "COM" + std::to_string(number) + (path.empty() ? "" : " " + path);
 }
 
-// The USB serial number, then the type and version the device reported.
+// The type and version the device reported.
 std::string DeviceCell(const QJsonObject& line) {
-  std::string cell = Field(line, "usbSerial");
-  if (line.contains("deviceType")) {
-    cell += (cell.empty() ? "" : " ") + std::to_string(line.value("deviceType").toInt()) + "/" +
-            Hex(static_cast<uint32_t>(line.value("deviceVersion").toInt()));
-  }
-  return cell;
+  if (!line.contains("deviceType")) return {};
+  return std::to_string(line.value("deviceType").toInt()) + "/" +
+         Hex(static_cast<uint32_t>(line.value("deviceVersion").toInt()));
 }
 
 // The exit status and its word; "?" for a line that has none, never taken for a success.
@@ -89,6 +93,120 @@ size_t CellColumns(std::FILE* out) {
   return kDefaultColumns;
 }
 
+// Why the run failed: the reason shown, after the step of a visit that failed ("Шаг 2 из 3: ...").
+std::string ReasonCell(const QJsonObject& line) {
+  const std::string reason = Field(line, "reason");
+  const int step = line.value("failedStep").toInt();
+  if (step <= 0) return reason;
+  const std::string prefix = texts::kVisitStepPrefix + std::to_string(step) + texts::kVisitStepOf;
+  // Without a reason the step alone, without the colon that would introduce it.
+  return reason.empty() ? prefix.substr(0, prefix.find(':')) : prefix + reason;
+}
+
+// The columns of the table; on a narrow terminal the last three go under each row.
+const std::vector<std::string> kHeadings{
+    "Время",     "Порт",     "Серийный номер",  "МК",     "Команда",
+    "Результат", "Прошивка", "Резервная копия", "Причина"};
+constexpr size_t kRowColumns = 6;
+// How narrow the row's columns may wrap on a narrow terminal: the date over the time, a path
+// broken, the heading's two words one over the other; the device and the command never wrap.
+const std::vector<int> kRowFloors{10, 8, 8, 0, 0, 9};
+
+// The width of the terminal that `stream` writes to; 0 when it is none.
+int TerminalColumns(std::FILE* stream) {
+  const int fd = ::fileno(stream);
+  winsize size{};
+  if (fd < 0 || !::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// The record as a table. On a terminal narrower than the table, the row keeps the time, port,
+// serial number, device, command and result (wrapped within their columns when needed), and the
+// firmware, backup and reason follow under it, each on lines of its own.
+void PrintRecordTable(std::FILE* out, const std::vector<std::vector<std::string>>& rows,
+                      int width) {
+  std::vector<std::vector<std::string>> cells{kHeadings};
+  cells.insert(cells.end(), rows.begin(), rows.end());
+  std::vector<std::vector<std::string>> lines = FitTable(cells, {}, 0);
+  int widest = 0;
+  for (const std::vector<std::string>& row : lines) {
+    widest = std::max(widest, static_cast<int>(QString::fromStdString(row.front()).size()));
+  }
+  if (width > 0 && widest > width) {
+    std::vector<std::vector<std::string>> rowCells;
+    for (const std::vector<std::string>& row : cells) {
+      rowCells.emplace_back(row.begin(), row.begin() + kRowColumns);
+    }
+    lines = FitTable(rowCells, kRowFloors, width);
+    for (size_t r = 1; r < cells.size(); ++r) {
+      for (size_t c = kRowColumns; c < kHeadings.size(); ++c) {
+        if (cells[r][c].empty()) continue;
+        for (const std::string& line : WrapText(kHeadings[c] + ": " + cells[r][c], width - 2, 2)) {
+          lines[r].push_back("  " + line);
+        }
+      }
+    }
+  }
+  std::string text;
+  for (const std::vector<std::string>& row : lines) {
+    for (const std::string& line : row) text += line + "\n";
+  }
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
+// --summary --by: what the lines are counted by, and the heading of that column.
+struct SummaryKey {
+  const char* name;
+  const char* heading;
+};
+const SummaryKey kSummaryKeys[] = {
+    {"day", "День"}, {"firmware", "Прошивка"}, {"port", "Порт"}, {"device", "Серийный номер"}};
+
+// A line's value for --by `by`; empty for a line without one.
+std::string SummaryKeyOf(const std::string& by, const QDateTime& time, const QJsonObject& line) {
+  std::string key;
+  if (by == "day") {
+    key = time.isValid() ? time.toString("yyyy-MM-dd").toStdString() : std::string();
+  } else if (by == "firmware") {
+    // The file's name and the start of its SHA-256: another build under the same name counts apart.
+    key = FileName(Field(line, "firmware"));
+    const std::string sha = Field(line, "firmwareSha256");
+    if (!key.empty() && !sha.empty()) key += " " + sha.substr(0, 8);
+  } else if (by == "port") {
+    key = PortCell(line);
+  } else {
+    key = Field(line, "usbSerial");
+  }
+  return key;
+}
+
+struct Counts {
+  int done = 0;
+  int failed = 0;  // every other ending: a failure, a file refused, a line without a status
+  int interrupted = 0;
+  int Total() const { return done + failed + interrupted; }
+};
+
+void Count(Counts& counts, const QJsonObject& line) {
+  const QJsonValue status = line.value("status");
+  if (status.isDouble() && status.toInt() == kExitDone) {
+    ++counts.done;
+  } else if (status.isDouble() && status.toInt() == kExitInterrupted) {
+    ++counts.interrupted;
+  } else {
+    ++counts.failed;
+  }
+}
+
+// "75.0%": the share of the runs done.
+std::string ShareText(const Counts& counts) {
+  if (counts.Total() == 0) return "—";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", 100.0 * counts.done / counts.Total());
+  return text;
+}
+
 // DATE as "2026-12-17" (from the start of that day) or a date and time in ISO 8601.
 QDateTime ParseSince(const std::string& text) {
   const QString q = QString::fromStdString(text);
@@ -109,6 +227,15 @@ class HistoryCommand : public Command {
         ->type_name("SERIAL");
     sub->add_option("--since", since_, "only from this date (2026-12-17) or time (ISO 8601) on")
         ->type_name("DATE");
+    CLI::Option* summary = sub->add_flag("--summary", summary_,
+                                         "counts of the runs done, failed and interrupted, and the "
+                                         "share done, instead of the lines");
+    std::vector<std::string> keys;
+    for (const SummaryKey& key : kSummaryKeys) keys.push_back(key.name);
+    sub->add_option("--by", by_, "with --summary: counts per day, firmware, port or device")
+        ->check(CLI::IsMember(keys))
+        ->needs(summary)
+        ->type_name("day|firmware|port|device");
     return sub;
   }
   bool NeedsPort() const override { return false; }
@@ -149,34 +276,100 @@ class HistoryCommand : public Command {
     if (contents->damaged > 0) context.ui.Say(kDamagedLines + std::to_string(contents->damaged));
     context.result.insert("damaged", contents->damaged);
     context.summary = std::to_string(lines.size());
+    if (summary_) return Summarize(context, lines);
     if (context.options.json) {
       QJsonArray array;
       for (const auto& line : lines) array.append(line.second);
       context.result.insert("lines", array);
       return kExitDone;
     }
-    std::vector<std::vector<std::string>> cells{
-        {"Время", "Порт", "МК", "Команда", "Прошивка", "Резервная копия", "Результат"}};
+    std::vector<std::vector<std::string>> rows;
     for (const auto& [time, line] : lines) {
+      // In the order of kHeadings.
       std::vector<std::string> row{time.toString("yyyy-MM-dd HH:mm:ss").toStdString(),
                                    PortCell(line),
+                                   Field(line, "usbSerial"),
                                    DeviceCell(line),
                                    Field(line, "command"),
+                                   StatusCell(line),
                                    FileName(Field(line, "firmware")),
                                    BackupCell(line),
-                                   StatusCell(line)};
+                                   ReasonCell(line)};
       // A record is a file anyone with the user's rights may have written, and its serial
       // numbers came from devices: nothing of it reaches the terminal unescaped.
       for (std::string& cell : row) cell = TerminalSafe(cell);
-      cells.push_back(std::move(row));
+      rows.push_back(std::move(row));
     }
-    PrintTable(context.results, std::move(cells), CellColumns(context.results));
+    // No cell wider than the terminal (or $COLUMNS, or 80 off a terminal): a record line of
+    // 100 MB would otherwise make the table, or the lines under each row, as long.
+    const size_t widest = CellColumns(context.results);
+    for (std::vector<std::string>& row : rows) {
+      for (std::string& cell : row) cell = CutCell(cell, widest);
+    }
+    PrintRecordTable(context.results, rows, TerminalColumns(context.results));
     return kExitDone;
   }
 
  private:
+  // --summary: the counts for all the lines, or per value of --by.
+  int Summarize(CommandContext& context,
+                const std::vector<std::pair<QDateTime, QJsonObject>>& lines) const {
+    // In the order of the values, the lines without one last.
+    const auto order = [](const std::string& a, const std::string& b) {
+      return a.empty() != b.empty() ? b.empty() : a < b;
+    };
+    std::map<std::string, Counts, decltype(order)> groups(order);
+    for (const auto& [time, line] : lines) {
+      Count(groups[by_.empty() ? std::string() : SummaryKeyOf(by_, time, line)], line);
+    }
+    if (by_.empty() && groups.empty()) groups[std::string()];
+    if (context.options.json) {
+      QJsonArray array;
+      for (const auto& [key, counts] : groups) {
+        QJsonObject group{{"total", counts.Total()},
+                          {"done", counts.done},
+                          {"failed", counts.failed},
+                          {"interrupted", counts.interrupted}};
+        if (!by_.empty()) {
+          group.insert(QString::fromStdString(by_),
+                       key.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(key)));
+        }
+        if (counts.Total() > 0) group.insert("share", double(counts.done) / counts.Total());
+        array.append(group);
+      }
+      context.result.insert("groups", array);
+      return kExitDone;
+    }
+    std::vector<std::string> headings{"Всего", "Выполнено", "Сбой", "Прервано", "Доля выполненных"};
+    std::vector<int> floors;
+    if (!by_.empty()) {
+      for (const SummaryKey& key : kSummaryKeys) {
+        if (by_ == key.name) headings.insert(headings.begin(), key.heading);
+      }
+      floors.push_back(10);
+    }
+    std::vector<std::vector<std::string>> cells{headings};
+    for (const auto& [key, counts] : groups) {
+      std::vector<std::string> row{std::to_string(counts.Total()), std::to_string(counts.done),
+                                   std::to_string(counts.failed),
+                                   std::to_string(counts.interrupted), ShareText(counts)};
+      // "—" for the lines without a value: the day, firmware, port or device is not known.
+      if (!by_.empty()) row.insert(row.begin(), key.empty() ? "—" : TerminalSafe(key));
+      cells.push_back(std::move(row));
+    }
+    std::string text;
+    for (const auto& row : FitTable(cells, floors, TerminalColumns(context.results))) {
+      for (const std::string& line : row) text += line + "\n";
+    }
+    std::fputs(text.c_str(), context.results);
+    std::fflush(context.results);
+    return kExitDone;
+  }
+
   std::string device_;
   std::string since_;
+  bool summary_ = false;
+  std::string by_;
 };
 
 }  // namespace

@@ -134,7 +134,7 @@ RunResult RunOnce(const RunSetup& setup) {
   fields.insert("outcome", OutcomeName(status));
   fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
   if (!error.empty()) fields.insert("error", QString::fromStdString(error));
-  if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds);
+  if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds, error);
   json.Emit(Event("result", fields));
   return result;
 }

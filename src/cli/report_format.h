@@ -35,19 +35,11 @@ inline std::string CutCell(const std::string& text, size_t columns) {
   return q.left(static_cast<qsizetype>(columns - 1)).toStdString() + "…";
 }
 
-// Rows of cells as a table, each column padded to its widest cell (counted in characters). With
-// `maxCell`, a longer cell is cut to that many characters first (CutCell), so that one huge cell
-// cannot make every row of the table as wide.
-inline void PrintTable(std::FILE* out, std::vector<std::vector<std::string>> cells,
-                       size_t maxCell = 0) {
+// Rows of cells as a table, each column padded to its widest cell (counted in characters).
+inline void PrintTable(std::FILE* out, const std::vector<std::vector<std::string>>& cells) {
   const auto width = [](const std::string& text) {
     return static_cast<size_t>(QString::fromStdString(text).size());
   };
-  if (maxCell > 0) {
-    for (auto& row : cells) {
-      for (std::string& cell : row) cell = CutCell(cell, maxCell);
-    }
-  }
   std::vector<size_t> widths;
   for (const auto& row : cells) {
     widths.resize(std::max(widths.size(), row.size()));

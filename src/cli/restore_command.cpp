@@ -5,13 +5,16 @@
 #include <CLI/CLI.hpp>
 #include <QJsonArray>
 
+#include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "restore.h"
 #include "restore_verify.h"
+#include "settings_file.h"
 #include "terminal_question.h"
+#include "terminal_safe.h"
 #include "text_escape.h"
 
 namespace cli {
@@ -31,6 +34,16 @@ std::string RestoreInterruptedText(const boot::StepReport& report) {
   return texts::kInterruptedRestore + WrittenRange(written) + texts::kInterruptedRestoreEnd;
 }
 
+bool SoundSettingsFile(TerminalUi& ui, const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(bytes);
+  const std::optional<std::string> damage =
+      file ? boot::SettingsFileDamage(*file) : std::optional<std::string>("too short");
+  if (!damage) return true;
+  ui.ShowError(TerminalSafe(path) + ": " + boot::texts::kSettingsFileDamaged);
+  ui.Say(texts::kDamageReason + *damage + ".");
+  return false;
+}
+
 void NoteRestoreResult(CommandContext& context, const boot::StepReport& report) {
   if (report.outcome == boot::Outcome::NotStarted && report.stage == boot::Stage::Confirm &&
       !context.interrupt.Received()) {
@@ -39,7 +52,10 @@ void NoteRestoreResult(CommandContext& context, const boot::StepReport& report) 
   QJsonArray numbers;
   for (const boot::WrittenEntry& entry : report.entriesWritten) numbers.append(entry.number);
   context.result.insert("entriesWritten", numbers);
-  if (report.verify) {
+  // A check that compared no byte verified nothing: no "verified" for it.
+  if (report.verify && report.verify->bytesChecked == 0 && !report.verify->firstDifference) {
+    context.result.insert("nothingToVerify", true);
+  } else if (report.verify) {
     context.result.insert("verified", !report.verify->firstDifference.has_value());
     if (const auto& d = report.verify->firstDifference) {
       context.result.insert("difference", QJsonObject{{"entry", d->entry},
@@ -85,6 +101,7 @@ class RestoreCommand : public Command {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;
+    if (!SoundSettingsFile(context.ui, file_, *bytes)) return kExitFileRefused;
     DeviceStep step;
     step.file = NamedFile{file_, std::move(*bytes)};
     const bool verify = verify_;

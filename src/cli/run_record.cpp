@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cli_texts.h"
+#include "exit_status.h"
 #include "file_io.h"
 
 namespace cli {
@@ -19,7 +20,8 @@ std::string RecordPath(const ProgramPlace& place, const RunOptions& options) {
   return place.userDataDir + "/" + platform::kServiceRecordName;
 }
 
-void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds) {
+void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds,
+                     const std::string& error) {
   platform::ServiceRecordEntry& entry = context.record;
   entry.program = kProgram;
   entry.version = platform::ProgramVersion();
@@ -27,6 +29,12 @@ void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status,
   entry.outcome = OutcomeName(status);
   entry.exitStatus = status;
   entry.seconds = seconds;
+  if (status == kExitDone) {
+    entry.failedStep = 0;
+    entry.reason.clear();
+  } else if (entry.reason.empty()) {
+    entry.reason = error;
+  }
   entry.traceFile = context.result.value("traceFile").toString().toStdString();
   const std::string path = RecordPath(setup.place, setup.options);
   if (path.empty()) {

@@ -11,7 +11,10 @@ namespace cli {
 // there is no per-user folder (no home folder).
 std::string RecordPath(const ProgramPlace& place, const RunOptions& options);
 
-// Completes the run's line (program, command, outcome, trace file) and appends it.
-void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds);
+// Completes the run's line (program, command, outcome, trace file) and appends it. A run that did
+// not succeed gets `error`, the last error it showed before its trace file was named, as its
+// reason, unless the command has put a reason of its own into the line.
+void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds,
+                     const std::string& error);
 
 }  // namespace cli

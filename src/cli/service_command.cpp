@@ -96,6 +96,13 @@ class Visit {
       return status;
     }
     context_.result.insert("failedStep", step);
+    // The record's reason: the step's last message, else the run's last error.
+    context_.record.failedStep = step;
+    context_.record.reason = last_.message.empty() ? ui_.LastError() : last_.message;
+    if (!context_.record.reason.empty()) {
+      context_.result.insert("reason", QString::fromStdString(context_.record.reason));
+    }
+    if (LayoutChanged(step)) return SayLayoutChanged();
     SayStopped(step, status);
     return status;
   }
@@ -123,11 +130,8 @@ class Visit {
     std::optional<std::vector<uint8_t>> bytes =
         ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
     if (!bytes) return false;
+    if (!SoundSettingsFile(ui_, backup_, *bytes)) return false;
     const std::optional<boot::SettingsFile> file = boot::ParseSettingsFile(*bytes);
-    if (!file) {
-      ui_.ShowError(backup_ + ": " + boot::texts::kSettingsFileDamaged);
-      return false;
-    }
     if (file->DeviceVersion != rom_->DeviceVersion) {
       ui_.ShowError(texts::kVisitBackupVersion + backup_ + texts::kVisitBackupVersionMiddle +
                     Hex(file->DeviceVersion) + texts::kVisitBackupVersionEnd +
@@ -164,6 +168,7 @@ class Visit {
     if (run.report.backupWritten.empty()) return kExitFailed;
     backup_ = Absolute(run.report.backupWritten);
     backupBytes_ = run.report.backupBytes;
+    madeBackup_ = true;
     context_.record.backupWritten = backup_;
     // The backup's writer flushed the file and its folder before it reported the file written, so
     // the upload that resets the device's settings may follow.
@@ -186,11 +191,11 @@ class Visit {
   int RestoreStep() {
     context_.result.insert("file", platform::JsonText(backup_));
     context_.record.fileRestored = backup_;
-    std::optional<std::vector<uint8_t>> bytes =
-        ReadNamedFile(ui_, backup_, boot::kSettingsFileMaxBytes);
-    if (!bytes) return kExitFileRefused;
+    if (madeBackup_) KeepStep1Copy();
     DeviceStep step;
-    step.file = NamedFile{backup_, std::move(*bytes)};
+    // The bytes read from the device at step 1 (or from --backup at the start), not the file again:
+    // what is on the disk now may have been replaced or deleted meanwhile.
+    step.file = NamedFile{backup_, backupBytes_};
     step.run = [](boot::StepEnv& env) {
       boot::StepReport report = boot::Restore(env);
       if (report.Done()) boot::VerifyRestore(env, report);
@@ -201,6 +206,31 @@ class Visit {
     const int status = Finished(RunDeviceStep(context_, std::move(step)));
     NoteRestoreResult(context_, last_);
     return status;
+  }
+
+  // The backup on the disk must still hold the bytes read at step 1. When it does not (replaced
+  // or deleted while the firmware went in), that is said and the step-1 bytes are saved again
+  // under a new name beside it, so that the settings written back have a file.
+  void KeepStep1Copy() {
+    const platform::UserFile now = platform::ReadUserFile(backup_, boot::kSettingsFileMaxBytes);
+    if (now.Read() && now.bytes == backupBytes_) return;
+    ui_.SayError(texts::kVisitBackupChanged + TerminalSafe(backup_) +
+                 texts::kVisitBackupChangedEnd);
+    // By the bytes of the name (backup_ is absolute): its folder, and its name without ".brev".
+    const size_t slash = backup_.rfind('/');
+    std::string stem = backup_.substr(slash + 1);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    const std::optional<std::string> copy =
+        platform::WriteNewFileWhole(slash == 0 ? "/" : backup_.substr(0, slash), stem + "_шаг1",
+                                    boot::kSettingsExtension, backupBytes_);
+    if (copy) {
+      ui_.Say(texts::kVisitBackupCopy + TerminalSafe(*copy));
+      context_.result.insert("backupCopy", platform::JsonText(*copy));
+      backup_ = *copy;
+      context_.record.fileRestored = backup_;
+    } else {
+      ui_.SayError(texts::kVisitBackupCopyFailed + platform::LastErrorText() + ").");
+    }
   }
 
   // Keeps the step's report; a step that refused another device than the visit's failed.
@@ -240,6 +270,34 @@ class Visit {
     ui_.ShowError(texts::kVisitOtherDevice + TerminalSafe(serial) + texts::kVisitOtherDeviceMiddle +
                   TerminalSafe(serial_) + texts::kVisitOtherDeviceEnd);
     return false;
+  }
+
+  // Whether step 3 refused the backup because the new firmware's table of settings has another
+  // layout version than the backup's: no restore can finish that visit.
+  bool LayoutChanged(int step) const {
+    return step == kRestoreStep && last_.outcome == boot::Outcome::Refused &&
+           last_.deviceFatVersion && last_.fileFatVersion &&
+           *last_.deviceFatVersion != *last_.fileFatVersion;
+  }
+
+  // The device was changed (new firmware, factory settings) and its backup does not fit it: said
+  // as it is, with both layout versions, and no command that could not succeed. Status 1.
+  int SayLayoutChanged() {
+    const uint16_t device = *last_.deviceFatVersion;
+    const uint16_t backup = *last_.fileFatVersion;
+    ui_.SayError(texts::kVisitStoppedAt + std::to_string(kRestoreStep) + texts::kVisitStoppedOf +
+                 StepName(kRestoreStep) + texts::kVisitStoppedEnd);
+    const std::string reason = texts::kVisitLayoutChanged + Hex(device) +
+                               texts::kVisitLayoutBackup + TerminalSafe(backup_) +
+                               texts::kVisitLayoutBackupIs + Hex(backup) + texts::kVisitLayoutEnd;
+    ui_.SayError(reason);
+    context_.record.reason = reason;
+    context_.result.insert("reason", QString::fromStdString(reason));
+    ui_.SayError(texts::kVisitLayoutState);
+    context_.result.insert("deviceFatVersion", device);
+    context_.result.insert("backupFatVersion", backup);
+    context_.result.insert("layoutChanged", true);
+    return kExitFailed;
   }
 
   // Which step failed, the device's state, the backup and the command that finishes the visit.
@@ -291,6 +349,7 @@ class Visit {
   std::optional<boot::RomImage> rom_;
   std::string backup_;
   std::vector<uint8_t> backupBytes_;
+  bool madeBackup_ = false;  // the backup is step 1's own
   // The report of the last step run.
   boot::StepReport last_;
   std::string serial_;

@@ -43,6 +43,22 @@ inline constexpr char kVisitBackupVersionMiddle[] = " снята с МК вер�
 inline constexpr char kVisitBackupVersionEnd[] = ", а прошивка — для версии ";
 
 // Another device answered on the port: its USB serial number, then the visit's device's.
+// The new firmware keeps its settings in another layout than the backup's (our own texts): the
+// layout version of the device, then of the backup, follow.
+inline constexpr char kVisitLayoutChanged[] = "Новая прошивка хранит настройки в таблице версии ";
+inline constexpr char kVisitLayoutBackup[] = ", а резервная копия ";
+inline constexpr char kVisitLayoutBackupIs[] = " снята с таблицы версии ";
+inline constexpr char kVisitLayoutEnd[] = ": записать её в МК нельзя.";
+inline constexpr char kVisitLayoutState[] =
+    "Состояние МК: новая прошивка с заводскими настройками. Введите настройки заново или "
+    "передайте резервную копию производителю устройства для переноса в новую таблицу.";
+// The backup on the disk no longer holds what step 1 read (our own texts).
+inline constexpr char kVisitBackupChanged[] = "Файл резервной копии ";
+inline constexpr char kVisitBackupChangedEnd[] =
+    " изменён или удалён после шага 1; в МК записываются настройки, считанные на шаге 1.";
+inline constexpr char kVisitBackupCopy[] = "Настройки шага 1 сохранены заново: ";
+inline constexpr char kVisitBackupCopyFailed[] =
+    "Настройки шага 1 не удалось сохранить заново в файл (";
 inline constexpr char kVisitOtherDevice[] = "На порту другой МК: серийный номер USB ";
 inline constexpr char kVisitOtherDeviceMiddle[] = ", а у МК этого обслуживания — ";
 inline constexpr char kVisitOtherDeviceEnd[] = ". В этот МК ничего не записано.";

@@ -61,8 +61,20 @@ class TerminalProgress : public platform::Progress {
     const bool hint =
         cancelVisible_ && !hintShown_ && ui_.setup_.messagesOnTerminal && !ui_.setup_.console;
     hintShown_ = hintShown_ || hint;
-    ui_.console_.Line(hint ? text + texts::kCtrlCHint : text, TextKind::kStep);
+    const std::string line = hint ? text + texts::kCtrlCHint : text;
+    // The wait's text goes once the device has answered: a request to reconnect the power must
+    // not stay on the screen while the step writes.
+    if (!waitLine_.empty() && !ui_.waitPhase_) {
+      ui_.console_.ReplaceLine(waitLine_, line, TextKind::kStep);
+      waitLine_.clear();
+    } else {
+      ui_.console_.Line(line, TextKind::kStep);
+      if (ui_.waitPhase_) waitLine_ = line;
+    }
     ui_.setup_.json.Emit(Event("step", {{"text", QString::fromStdString(text)}}));
+  }
+  void SetNote(const std::string& text) override {
+    if (!text.empty()) ui_.Text(text, TextKind::kNote);
   }
   std::string Label() const override { return label_; }
   void SetGaugeVisible(bool visible) override {
@@ -99,6 +111,7 @@ class TerminalProgress : public platform::Progress {
   TerminalUi& ui_;
   std::string label_;
   std::string waitLabel_;
+  std::string waitLine_;  // the wait's text as printed, while it may still be replaced
   bool gaugeVisible_ = false;
   bool cancelVisible_ = false;
   bool hintShown_ = false;

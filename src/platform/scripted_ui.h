@@ -18,6 +18,7 @@ class ScriptedProgress : public Progress {
   void SetGaugeVisible(bool visible) override { gaugeVisible = visible; }
   void SetCancelVisible(bool visible) override { cancelVisible = visible; }
   void SetProgress(int percent) override;
+  void SetNote(const std::string& text) override { notes.push_back(text); }
   bool Cancelled() const override { return cancelled; }
 
   std::string label;
@@ -26,6 +27,7 @@ class ScriptedProgress : public Progress {
   bool cancelled = false;
   std::vector<std::string> labels;  // every text set, in order
   std::vector<int> progress;        // every gauge value set, in order
+  std::vector<std::string> notes;   // every note set, in order
 };
 
 class ScriptedUi : public UserInterface {

@@ -87,6 +87,8 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   }
   InsertIfSet(object, "backup", entry.backupWritten);
   InsertIfSet(object, "restored", entry.fileRestored);
+  if (entry.failedStep > 0) object.insert("failedStep", entry.failedStep);
+  InsertIfSet(object, "reason", entry.reason);
   InsertIfSet(object, "traceFile", entry.traceFile);
   return object;
 }

@@ -43,6 +43,10 @@ struct ServiceRecordEntry {
   std::string fileRestored;
   std::string outcome;
   int exitStatus = 0;
+  // Why a run that did not succeed ended: the step of a service visit that failed (1 to 3; 0 for
+  // a command that is a single step), and the reason the user was shown for it.
+  int failedStep = 0;
+  std::string reason;
   double seconds = 0;
   std::string traceFile;
 };

@@ -25,6 +25,8 @@ class Progress {
   virtual void SetGaugeVisible(bool visible) = 0;
   virtual void SetCancelVisible(bool visible) = 0;
   virtual void SetProgress(int percent) = 0;
+  // A line under the text that says what the user must (not) do meanwhile; empty removes it.
+  virtual void SetNote(const std::string& text) { (void)text; }
   // True once Cancel has been pressed; never goes back to false. A front end may also end a wait
   // through it (the command line's --wait deadline), so it may do work of its own.
   virtual bool Cancelled() const = 0;

@@ -69,8 +69,8 @@ TEST_F(BackupTest, GaugeFollowsThePagesAndCancelGoesOnceTheDeviceAnswered) {
   EXPECT_EQ(gauge[3], 2);    // page 3
   EXPECT_EQ(gauge[64], 50);  // page 64
   EXPECT_EQ(gauge[127], 100);
-  EXPECT_EQ(ui.lastProgress.labels,
-            (std::vector<std::string>{"Переподключите питание МК", "Чтение настроек..."}));
+  // The device answered at once: no request to reconnect its power.
+  EXPECT_EQ(ui.lastProgress.labels, (std::vector<std::string>{"Чтение настроек..."}));
   EXPECT_FALSE(ui.lastProgress.cancelVisible);
 }
 

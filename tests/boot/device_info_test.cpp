@@ -31,8 +31,7 @@ TEST_F(DeviceInfoTest, WaitsThenReadsIdentityAndTableWithoutWritingAnything) {
     address = static_cast<uint16_t>(address + lengths[i]);
   }
   EXPECT_EQ(Commands(), (std::vector<int>{1, 5, 5, 5}));
-  EXPECT_EQ(ui.lastProgress.labels,
-            (std::vector<std::string>{"Переподключите питание МК", "Чтение FAT..."}));
+  EXPECT_EQ(ui.lastProgress.labels, (std::vector<std::string>{"Чтение FAT..."}));
   EXPECT_TRUE(ui.shown.empty());
   EXPECT_FALSE(serial.IsOpen());
 }

@@ -99,9 +99,12 @@ TEST_F(RestoreTest, WritesEveryEntryBackAndTheDeviceResealsThem) {
   EXPECT_EQ(state.SettingsFatVersion, 0x0101);
   EXPECT_EQ(state.DeviceFatVersion, 0x0101);
   EXPECT_TRUE(std::equal(state.FatHeader.begin(), state.FatHeader.end(), before.begin() + 32));
+  // The device answered at once: no request to reconnect its power; the power stays on while the
+  // entries are written.
   EXPECT_EQ(ui.lastProgress.labels,
-            (std::vector<std::string>{"Переподключите питание МК", "Чтение FAT...",
-                                      "Запись настроек..."}));
+            (std::vector<std::string>{"Чтение FAT...", "Запись настроек..."}));
+  EXPECT_EQ(ui.lastProgress.notes,
+            std::vector<std::string>{"Не отключайте питание МК до конца записи."});
   EXPECT_EQ(ui.lastProgress.progress,
             (std::vector<int>{0, 33, 67, 100, 0, 14, 29, 43, 57, 71, 86, 100}));
   ExpectCleanedUp();
@@ -150,18 +153,11 @@ TEST_F(RestoreTest, SmallerEntryCountDecides) {
   PutCount(image, 0, 5);
   EXPECT_EQ(Restore(image), boot::Outcome::Done);
   EXPECT_EQ(FramesOf(12).size(), 5u);
-  for (int32_t zero : {0, -1}) {
-    SCOPED_TRACE(zero);
-    MakeDevice();
-    PutCount(image, 0, zero);
-    EXPECT_EQ(Restore(image), boot::Outcome::Done);
-    EXPECT_TRUE(NothingWritten());
-    EXPECT_EQ(ui.shown.back(), kWritten);
-  }
 }
 
 // A device table with no entry writes none of the file's: that is said, not reported as written.
-// A file that lists no entry itself ends as before.
+// A file whose own table lists no entry, or a count damaged to a negative number, has nothing to
+// write back: it is refused as damaged before the device's table is read.
 TEST_F(RestoreTest, EmptyDeviceTableIsReportedAsNothingWritten) {
   struct Case {
     const char* what;
@@ -176,8 +172,10 @@ TEST_F(RestoreTest, EmptyDeviceTableIsReportedAsNothingWritten) {
        "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
       {"device count far below 0", 7, INT32_MIN, boot::Outcome::Failed,
        "error: Настройки не записаны: в таблице настроек МК нет ни одной записи."},
-      {"file count 0", 0, 7, boot::Outcome::Done, kWritten},
-      {"both counts 0", 0, 0, boot::Outcome::Done, kWritten},
+      {"file count 0", 0, 7, boot::Outcome::Refused, kDamaged},
+      {"both counts 0", 0, 0, boot::Outcome::Refused, kDamaged},
+      {"file count overwritten with FF FF FF FF", -1, 7, boot::Outcome::Refused, kDamaged},
+      {"file count far below 0", INT32_MIN, 7, boot::Outcome::Refused, kDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,21 +253,18 @@ TEST_F(RestoreTest, MalformedFilesAreRefusedBeforeAnyWrite) {
   };
   const Case cases[] = {
       {"file shorter than its table", [](Bytes& image, Bytes&) { image.resize(50); }, {1}},
+      // The file's own table is damaged: refused before the device's table is read.
       {"24 entries",
        [](Bytes& image, Bytes& memory) {
          PutCount(image, 0, 24);
          PutCount(memory, 32, 24);
        },
-       {1, 5, 5, 5}},
-      {"file address below 32",
-       [](Bytes& image, Bytes&) { PutWord(image, 4 * 3, 16); },
-       {1, 5, 5, 5}},
+       {1}},
+      {"file address below 32", [](Bytes& image, Bytes&) { PutWord(image, 4 * 3, 16); }, {1}},
       {"device length below 4",
        [](Bytes&, Bytes& memory) { PutWord(memory, 32 + 4 * 2 + 2, 3); },
        {1, 5, 5, 5}},
-      {"entry behind the end of the file",
-       [](Bytes& image, Bytes&) { image.resize(1000); },
-       {1, 5, 5, 5}},
+      {"entry behind the end of the file", [](Bytes& image, Bytes&) { image.resize(1000); }, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

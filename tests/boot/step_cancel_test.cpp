@@ -149,7 +149,7 @@ TEST_F(StepFixture, AnsweredWaitEndsOnlyForACancelTheUserPressed) {
     link->SetActive(true);
     WaitEndingProgress progress;
     progress.cancelled = pressed;
-    EXPECT_EQ(boot::WaitForBootloader(*link, progress, messages, clock), !pressed);
+    EXPECT_EQ(boot::WaitForBootloader(*link, progress, messages, clock).has_value(), !pressed);
     EXPECT_EQ(boot::HideCancelUnlessPressed(progress), !pressed);
     EXPECT_EQ(Commands(), std::vector<int>{1});
   }

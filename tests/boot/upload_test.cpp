@@ -111,8 +111,8 @@ TEST_F(UploadTest, ProgressWindowWalksThroughItsPhases) {
   const platform::ScriptedProgress& progress = ui.lastProgress;
   EXPECT_EQ(progress.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
   EXPECT_EQ(progress.labels,
-            (std::vector<std::string>{"Переподключите питание МК", "", "Определение версии МК...",
-                                      "Загрузка прошивки..."}));
+            (std::vector<std::string>{"", "Определение версии МК...", "Загрузка прошивки..."}));
+  EXPECT_EQ(progress.notes, std::vector<std::string>{"Не отключайте питание МК до конца записи."});
   EXPECT_FALSE(progress.cancelVisible);
   EXPECT_TRUE(progress.gaugeVisible);
   ExpectCleanedUp();

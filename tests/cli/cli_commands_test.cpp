@@ -87,8 +87,9 @@ TEST_F(CliAgainstSimulator, LinkFaultEndsTheUploadWithStatus1AndTheLinksMessage)
   const QString rom = MakeRom("firmware.rom", 2);
   CliProcess cli({"--port", pty_, "upload", rom, "--quiet"});
   ASSERT_EQ(cli.WaitForExit(), 1);
-  EXPECT_TRUE(cli.Err().startsWith("RS232. Ошибка обмена.(0)\n"
-                                   "Последние кадры обмена записаны в файл "))
+  EXPECT_TRUE(
+      cli.Err().startsWith("RS232. Ошибка обмена.(0)\n"
+                           "Последние кадры обмена записаны в файл "))
       << cli.Err().toStdString();
   const QString trace = TraceFileNamed(cli.Err());
   EXPECT_TRUE(trace.endsWith(".log")) << trace.toStdString();
@@ -140,8 +141,9 @@ TEST_F(CliAgainstSimulator, JsonIsOneObjectPerLineFromStartToResultAndQuietLeave
     if (event == "message") messages << line.value("text").toString();
   }
   EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75, 100}));
-  EXPECT_EQ(steps, (QStringList{"Переподключите питание МК", "Определение версии МК...",
-                                "Загрузка прошивки..."}));
+  // The simulator answers at once: no request to reconnect the power.
+  EXPECT_EQ(steps, (QStringList{"Определение версии МК...", "Загрузка прошивки..."}));
+  EXPECT_TRUE(messages.contains("Не отключайте питание МК до конца записи."));
   EXPECT_EQ(messages.last(),
             "Загрузка окончена. Производится сброс настроек. Через 10 секуд отключите МК от "
             "компьютера.");
@@ -169,9 +171,9 @@ TEST_F(CliAgainstSimulator, RestoreVerifyReadsBackWhatItWroteAndSaysVerified) {
 TEST_F(CliAgainstSimulator, CtrlCDuringARestoreFinishesTheEntryAndSaysWhichWereWritten) {
   const QByteArray factory = FactorySettings(Path("factory"));
   const QByteArray changed = ChangedSettings(factory);
-  WriteAll(Path("settings.brev"), Bytes(boot::BuildSettingsFile(
-                                      0x8102, std::vector<uint8_t>(changed.begin() + 32,
-                                                                   changed.begin() + 4096))));
+  WriteAll(Path("settings.brev"),
+           Bytes(boot::BuildSettingsFile(
+               0x8102, std::vector<uint8_t>(changed.begin() + 32, changed.begin() + 4096))));
   // Each entry's store takes 300 ms: the interrupt comes while entry 1 is stored.
   StartSim({"--power-delay", "0", "--write-delay", "300"});
   CliProcess cli({"--port", pty_, "restore", Path("settings.brev"), "--yes"});
@@ -205,9 +207,10 @@ TEST_F(CliAgainstSimulator, PortsListsTheBoundPortWithItsNumber) {
 
   CliProcess text({"ports"}, program);
   ASSERT_EQ(text.WaitForExit(), 0) << text.Err().toStdString();
-  EXPECT_TRUE(text.Out().contains(QRegularExpression("^Порт +Путь +USB"))) << text.Out().toStdString();
-  EXPECT_TRUE(text.Out().contains(QRegularExpression("\nCOM5 +" + QRegularExpression::escape(pty_) +
-                                                     "\n")))
+  EXPECT_TRUE(text.Out().contains(QRegularExpression("^Порт +Путь +USB")))
+      << text.Out().toStdString();
+  EXPECT_TRUE(
+      text.Out().contains(QRegularExpression("\nCOM5 +" + QRegularExpression::escape(pty_) + "\n")))
       << text.Out().toStdString();
 
   CliProcess json({"ports", "--json"}, program);
@@ -235,9 +238,9 @@ class CliFileReports : public CliAgainstSimulator {
   }
   QString Brev(const QString& name, QByteArray memory, int size = 4064) {
     const QString path = Path(name);
-    WriteAll(path, Bytes(boot::BuildSettingsFile(
-                       0x8102, std::vector<uint8_t>(memory.begin() + 32,
-                                                    memory.begin() + 32 + size))));
+    WriteAll(path,
+             Bytes(boot::BuildSettingsFile(
+                 0x8102, std::vector<uint8_t>(memory.begin() + 32, memory.begin() + 32 + size))));
     return path;
   }
   QByteArray factory_;
@@ -245,7 +248,7 @@ class CliFileReports : public CliAgainstSimulator {
 
 struct ReportCase {
   const char* name;
-  QStringList args;  // "GOOD", "OTHER", "SHORT", "CUT" and "ROM" stand for the fixtures
+  QStringList args;  // "GOOD", "OTHER", "SHORT", "CUT", "NEGATIVE", "ROM" stand for the fixtures
   int status;
   QStringList out;  // lines standard output holds
   const char* err;  // what standard error holds
@@ -257,12 +260,12 @@ TEST_P(CliReports, DescribeTheFilesOffline) {
   QByteArray other = factory_;
   other[170] = static_cast<char>(other[170] ^ 1);
   other[180] = static_cast<char>(other[180] ^ 1);
+  QByteArray negative = factory_;  // EntryCount overwritten with FF FF FF FF
+  for (int i = 32; i < 36; ++i) negative[i] = static_cast<char>(0xFF);
   const QMap<QString, QString> files{
-      {"GOOD", Brev("good.brev", factory_)},
-      {"OTHER", Brev("other.brev", other)},
-      {"SHORT", Brev("short.brev", factory_, 60)},
-      {"CUT", Brev("cut.brev", factory_, 700)},
-      {"ROM", MakeRom("firmware.rom", 2)}};
+      {"GOOD", Brev("good.brev", factory_)},         {"OTHER", Brev("other.brev", other)},
+      {"SHORT", Brev("short.brev", factory_, 60)},   {"CUT", Brev("cut.brev", factory_, 700)},
+      {"NEGATIVE", Brev("negative.brev", negative)}, {"ROM", MakeRom("firmware.rom", 2)}};
   QStringList args = GetParam().args;
   for (auto it = files.begin(); it != files.end(); ++it) args.replaceInStrings(it.key(), *it);
 
@@ -299,19 +302,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "Запись в МК будет отклонена: entry 6: its data lies beyond the end of the "
                     "file"},
                    "Файл настроек повреждён или не подходит к устройству.\n"},
+        ReportCase{"BrevWithANegativeEntryCount",
+                   {"inspect", "NEGATIVE"},
+                   3,
+                   {"EntryCount: -1", "Запись в МК будет отклонена: EntryCount is -1: negative"},
+                   "Файл настроек повреждён или не подходит к устройству.\n"},
         ReportCase{"BrevShorterThanItsTable",
                    {"inspect", "SHORT"},
                    3,
                    {},
                    "Файл настроек повреждён или не подходит к устройству.\n"},
-        ReportCase{"SameFiles", {"diff", "GOOD", "GOOD"}, 0,
-                   {"Файлы совпадают: версии и все записи одинаковы."}, ""},
-        ReportCase{"DifferentEntry",
-                   {"diff", "GOOD", "OTHER"},
+        ReportCase{"SameFiles",
+                   {"diff", "GOOD", "GOOD"},
                    0,
-                   {"запись 2: отличаются 2 байта, первый по адресу 170 (0x00AA)",
-                    "Файлы различаются."},
+                   {"Файлы совпадают: версии и все записи одинаковы."},
                    ""},
+        ReportCase{
+            "DifferentEntry",
+            {"diff", "GOOD", "OTHER"},
+            0,
+            {"запись 2: отличаются 2 байта, первый по адресу 170 (0x00AA)", "Файлы различаются."},
+            ""},
         ReportCase{"MalformedFileInADiff",
                    {"diff", "GOOD", "SHORT"},
                    3,
@@ -346,14 +357,16 @@ TEST_F(CliAgainstSimulator, RestoreVerifyOfAnyDeviceTableEndsWithAStatusAndAWord
     QString said;
   };
   const Case cases[] = {
-      {"falling order", {{600, 40}, {300, 68}, {128, 36}}, 0,
+      {"falling order",
+       {{600, 40}, {300, 68}, {128, 36}},
+       0,
        "Проверено: настройки в МК совпадают с файлом.\n"},
       {"no entry", {}, 1, "Настройки не записаны: в таблице настроек МК нет ни одной записи.\n"},
   };
   const QByteArray factory = FactorySettings(Path("factory"));
-  WriteAll(Path("settings.brev"), Bytes(boot::BuildSettingsFile(
-                                      0x8102, std::vector<uint8_t>(factory.begin() + 32,
-                                                                   factory.begin() + 4096))));
+  WriteAll(Path("settings.brev"),
+           Bytes(boot::BuildSettingsFile(
+               0x8102, std::vector<uint8_t>(factory.begin() + 32, factory.begin() + 4096))));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QByteArray start = factory;

@@ -99,33 +99,31 @@ TEST_P(CliWrongUsage, EndsWithStatus2AndSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliWrongUsage,
-    ::testing::Values(UsageCase{{}, "subcommand is required"},
-                      UsageCase{{"--port", "PTY"}, "subcommand is required"},
-                      UsageCase{{"--port", "PTY", "upload"}, "FILE is required"},
-                      UsageCase{{"upload", "ROM"}, "--port PORT is required"},
-                      UsageCase{{"--port", "0", "upload", "ROM"}, "outside 1..32"},
-                      UsageCase{{"--port", "33", "upload", "ROM"}, "outside 1..32"},
-                      UsageCase{{"--port", "fast", "upload", "ROM"}, "unknown port"},
-                      UsageCase{{"--port", "PTY", "flash", "ROM"}, "unknown command flash"},
-                      UsageCase{{"--bogus", "--port", "PTY", "upload", "ROM"}, "--bogus"},
-                      UsageCase{{"--port", "PTY", "upload", "ROM", "--bogus"}, "--bogus"},
-                      UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
-                      UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
-                      // No terminal to ask the confirmation on, and no --yes to answer it.
-                      UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"},
-                      UsageCase{{"--port", "auto", "--port", "PTY", "upload", "ROM"},
-                                "cannot be given with other ports"},
-                      UsageCase{{"--port", "PTY", "--port", "PTY", "upload", "ROM"},
-                                "is given twice"},
-                      UsageCase{{"--port", "PTY", "--port", "/dev/null", "restore", "ROM"},
-                                "restore on several ports needs --yes"},
-                      UsageCase{{"--port", "PTY", "--wait", "-1", "upload", "ROM"}, "--wait"},
-                      UsageCase{{"inspect", "PTY"}, "inspect takes a .rom or a .brev file"},
-                      UsageCase{{"--port", "PTY", "load240", "ROM", "--type", "663"},
-                                "--clock is required"},
-                      UsageCase{{"--port", "PTY", "load241", "ROM", "--type", "65", "--variant",
-                                 "16"},
-                                "--variant"}));
+    ::testing::Values(
+        UsageCase{{}, "subcommand is required"},
+        UsageCase{{"--port", "PTY"}, "subcommand is required"},
+        UsageCase{{"--port", "PTY", "upload"}, "FILE is required"},
+        UsageCase{{"upload", "ROM"}, "--port PORT is required"},
+        UsageCase{{"--port", "0", "upload", "ROM"}, "outside 1..32"},
+        UsageCase{{"--port", "33", "upload", "ROM"}, "outside 1..32"},
+        UsageCase{{"--port", "fast", "upload", "ROM"}, "unknown port"},
+        UsageCase{{"--port", "PTY", "flash", "ROM"}, "unknown command flash"},
+        UsageCase{{"--bogus", "--port", "PTY", "upload", "ROM"}, "--bogus"},
+        UsageCase{{"--port", "PTY", "upload", "ROM", "--bogus"}, "--bogus"},
+        UsageCase{{"--port", "PTY", "upload", "ROM", "ROM"}, "not expected"},
+        UsageCase{{"--port", "PTY", "backup", "--dir"}, "--dir"},
+        // No terminal to ask the confirmation on, and no --yes to answer it.
+        UsageCase{{"--port", "PTY", "restore", "ROM"}, "give --yes"},
+        UsageCase{{"--port", "auto", "--port", "PTY", "upload", "ROM"},
+                  "cannot be given with other ports"},
+        UsageCase{{"--port", "PTY", "--port", "PTY", "upload", "ROM"}, "is given twice"},
+        UsageCase{{"--port", "PTY", "--port", "/dev/null", "restore", "ROM"},
+                  "restore on several ports needs --yes"},
+        UsageCase{{"--port", "PTY", "--wait", "-1", "upload", "ROM"}, "--wait"},
+        UsageCase{{"inspect", "PTY"}, "inspect takes a .rom or a .brev file"},
+        UsageCase{{"--port", "PTY", "load240", "ROM", "--type", "663"}, "--clock is required"},
+        UsageCase{{"--port", "PTY", "load241", "ROM", "--type", "65", "--variant", "16"},
+                  "--variant"}));
 
 // Values the parser takes for numbers or names, and that still mean nothing to do.
 INSTANTIATE_TEST_SUITE_P(
@@ -158,17 +156,17 @@ TEST_P(CliHelp, IsPrintedOnStandardOutputWithStatus0) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramAndEveryCommand, CliHelp,
-    ::testing::Values(HelpCase{{"--help"}, "Usage: pic32boot-cli [OPTIONS] COMMAND"},
-                      HelpCase{{"upload", "--help"}, "Usage: pic32boot-cli upload [OPTIONS] FILE"},
-                      HelpCase{{"backup", "--help"}, "Usage: pic32boot-cli backup [OPTIONS]"},
-                      HelpCase{{"--port", "1", "restore", "-h"},
-                               "Usage: pic32boot-cli restore [OPTIONS] FILE"},
-                      HelpCase{{"info", "--help"}, "Usage: pic32boot-cli info [OPTIONS]"},
-                      HelpCase{{"ports", "--help"}, "Usage: pic32boot-cli ports [OPTIONS]"},
-                      HelpCase{{"inspect", "--help"}, "Usage: pic32boot-cli inspect [OPTIONS] FILE"},
-                      HelpCase{{"diff", "--help"}, "Usage: pic32boot-cli diff [OPTIONS] A B"},
-                      HelpCase{{"load240", "--help"}, "--clock HZ"},
-                      HelpCase{{"load241", "--help"}, "--variant V"}));
+    ::testing::Values(
+        HelpCase{{"--help"}, "Usage: pic32boot-cli [OPTIONS] COMMAND"},
+        HelpCase{{"upload", "--help"}, "Usage: pic32boot-cli upload [OPTIONS] FILE"},
+        HelpCase{{"backup", "--help"}, "Usage: pic32boot-cli backup [OPTIONS]"},
+        HelpCase{{"--port", "1", "restore", "-h"}, "Usage: pic32boot-cli restore [OPTIONS] FILE"},
+        HelpCase{{"info", "--help"}, "Usage: pic32boot-cli info [OPTIONS]"},
+        HelpCase{{"ports", "--help"}, "Usage: pic32boot-cli ports [OPTIONS]"},
+        HelpCase{{"inspect", "--help"}, "Usage: pic32boot-cli inspect [OPTIONS] FILE"},
+        HelpCase{{"diff", "--help"}, "Usage: pic32boot-cli diff [OPTIONS] A B"},
+        HelpCase{{"load240", "--help"}, "--clock HZ"},
+        HelpCase{{"load241", "--help"}, "--variant V"}));
 
 TEST_F(CliAgainstSimulator, CtrlCWhileWaitingForTheBootloaderEndsAtOnceWithStatus130) {
   // The device's bootloader would answer only after 10 minutes.
@@ -370,6 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
                               return FileOf(0x8102, memory);
                             },
                             "Файл настроек повреждён или не подходит к устройству.\n"},
+        // EntryCount overwritten with FF FF FF FF: nothing of the file can be written back.
+        RefusedSettingsCase{"NegativeEntryCount",
+                            [](const QByteArray& factory) {
+                              QByteArray memory = factory;
+                              for (int i = 32; i < 36; ++i) memory[i] = static_cast<char>(0xFF);
+                              return FileOf(0x8102, memory);
+                            },
+                            "Повреждение: EntryCount is -1: negative.\n"},
         RefusedSettingsCase{"AnotherDeviceVersion",
                             [](const QByteArray& factory) { return FileOf(0x8103, factory); },
                             "Версия настроек не совпадает с версией устройства!\n"},

@@ -1,5 +1,6 @@
 // Several stations on one computer: four uploads to four simulators at once, as four processes and
-// as one gang run, every image correct; a gang's exit status and summary.
+// as one gang run, every image correct; a gang's exit status and summary; on a terminal, why a port
+// failed.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "sim_fixture.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ class Stations : public ::testing::Test {
       ASSERT_FALSE(ports_.last().isEmpty());
     }
     rom_ = dir_.filePath("firmware.rom");
-    ASSERT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH,
-                                {"--make-rom", rom_, "--blocks", "2", "--seed", "5"}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(PIC32BOOT_SIM_PATH, {"--make-rom", rom_, "--blocks", "2", "--seed", "5"}),
+        0);
   }
   virtual QStringList Extra(int) const { return {}; }
   QString Dump(int i) const { return dir_.filePath("dump" + QString::number(i)); }
@@ -68,8 +70,8 @@ TEST_F(Stations, OneGangRunUploadsToEveryPortAndSumsUp) {
   for (const QString& port : ports_) {
     EXPECT_TRUE(cli.Err().contains(port + ": Загрузка окончена. Производится сброс настроек."))
         << cli.Err().toStdString();
-    EXPECT_TRUE(cli.Out().contains(QRegularExpression(
-        "\n" + QRegularExpression::escape(port) + " +0 выполнено +\\d+\\.\\d с\n")))
+    EXPECT_TRUE(cli.Out().contains(QRegularExpression("\n" + QRegularExpression::escape(port) +
+                                                      " +0 выполнено +\\d+\\.\\d с\n")))
         << cli.Out().toStdString();
   }
   EXPECT_TRUE(cli.Out().startsWith("Порт")) << cli.Out().toStdString();
@@ -110,6 +112,35 @@ TEST_F(MixedStations, GangStatusIsTheWorstAndJsonGivesEachPortsResultAndASummary
   const QJsonArray ports = summary.value("ports").toArray();
   ASSERT_EQ(ports.size(), kStations);
   EXPECT_EQ(ports[2].toObject().value("summary").toString(), "Тип МК не совпадает с версией ПО.");
+}
+
+// On a terminal each port has one line, its last text cut to the width; once the ports have
+// ended, the port that failed is named with its reason and the device's state, wrapped.
+TEST_F(MixedStations, OnATerminalAFailedPortsReasonAndStateAreShownWrapped) {
+  QStringList args{"--trace-dir", dir_.path()};
+  for (const QString& port : ports_) args << "--port" << port;
+  const TerminalRun run = RunOnTerminal(
+      args + QStringList{"service", rom_, "--dir", dir_.filePath("backups"), "--yes"}, 80);
+  ASSERT_EQ(run.status, 3) << run.text.toStdString();
+  const QString heading = ports_[2] + ": 3 файл отклонён\n";
+  const qsizetype at = run.text.indexOf(heading);
+  ASSERT_GE(at, 0) << run.text.toStdString();
+  // The port's lines: indented, within 79 columns; a line that goes on is indented further.
+  QString said;
+  for (const QString& line : run.text.mid(at + heading.size()).split('\n')) {
+    if (!line.startsWith("  ")) break;
+    EXPECT_LE(line.size(), 79) << line.toStdString();
+    said += (line.startsWith("    ") ? " " : "\n") + line.trimmed();
+  }
+  for (const char* text :
+       {"\nТип МК не совпадает с версией ПО.",
+        "\nОбслуживание остановлено на шаге 1 из 3 (сохранение настроек МК в файл).",
+        "\nСостояние МК: прошивка и настройки не изменены.",
+        "\nЭта прошивка не подходит к МК: возьмите файл прошивки для его типа и версии."}) {
+    EXPECT_TRUE(said.contains(text)) << text << "\nin:" << said.toStdString();
+  }
+  // The ports that succeeded are not named among the failures.
+  for (int i : {0, 1, 3}) EXPECT_FALSE(run.text.contains(ports_[i] + ": 0")) << i;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 
 #include "cli_in_process.h"
@@ -172,9 +174,63 @@ TEST_F(CliService, FailedUploadKeepsTheBackupAndPrintsTheCommandThatFinishesTheV
   EXPECT_EQ(DumpedSettings(), own_);
 }
 
+// The new firmware keeps its settings in another table layout: the visit says what happened and
+// what to do, with status 1 (the device was changed), and offers no command that could not work.
+TEST_F(CliService, NewFirmwareWithAnotherSettingsLayoutEndsHonestly) {
+  StartWithOwnSettings({"--fat-version", "0x0102"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
+  EXPECT_EQ(cli.WaitForExit(), 1) << cli.Err().toStdString();
+  ASSERT_EQ(Backups().size(), 1);
+  const QString backup = QFileInfo(Path("backups") + "/" + Backups().front()).absoluteFilePath();
+  EXPECT_TRUE(
+      cli.Err().contains("Новая прошивка хранит настройки в таблице версии 0x0102, а "
+                         "резервная копия " +
+                         backup + " снята с таблицы версии 0x0101: записать её в МК нельзя."))
+      << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().contains("Состояние МК: новая прошивка с заводскими настройками."));
+  EXPECT_FALSE(cli.Err().contains("выполните:")) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Out().contains(R"("layoutChanged":true)")) << cli.Out().toStdString();
+  EXPECT_TRUE(cli.Out().contains(R"("deviceFatVersion":258)"));
+  EXPECT_TRUE(cli.Out().contains(R"("backupFatVersion":257)"));
+  EXPECT_TRUE(cli.Out().contains(R"("failedStep":3)"));
+  EXPECT_FALSE(cli.Out().contains("finishCommand"));
+}
+
+// The backup replaced or deleted on the disk while the firmware goes in: the visit writes back
+// what step 1 read, says so, and keeps those bytes in a new file beside the old one.
+TEST_F(CliService, BackupChangedDuringTheUploadStillRestoresWhatStep1Read) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "replaced");
+    QDir(Path("backups")).removeRecursively();
+    // Slow ProgramBlocks give the test time to touch the backup during step 2.
+    StartWithOwnSettings({"--fault", "delay=60:cmd=20"});
+    const QString rom = MakeRom("firmware.rom", 8);
+    CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
+    QDeadlineTimer deadline(20000);
+    while (Backups().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
+    ASSERT_EQ(Backups().size(), 1);
+    const QString backup = Path("backups") + "/" + Backups().front();
+    // Replaced or deleted once step 1 has written it: while the firmware goes in.
+    if (deleted) {
+      ASSERT_TRUE(QFile::remove(backup));
+    } else {
+      WriteAll(backup, Bytes(boot::BuildSettingsFile(0x8102, std::vector<uint8_t>(4064, 0x11))));
+    }
+    ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+    EXPECT_TRUE(cli.Err().contains("изменён или удалён после шага 1")) << cli.Err().toStdString();
+    EXPECT_TRUE(cli.Out().contains("backupCopy")) << cli.Out().toStdString();
+    EXPECT_TRUE(cli.Out().contains(R"("verified":true)"));
+    ASSERT_EQ(StopSim(), 0);
+    EXPECT_EQ(DumpedSettings(), own_);
+  }
+}
+
 TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   StartWithOwnSettings();
-  WriteAll(Path("old.brev"), Bytes(boot::BuildSettingsFile(0x8101, std::vector<uint8_t>(4064))));
+  WriteAll(Path("old.brev"),
+           Bytes(boot::BuildSettingsFile(
+               0x8101, std::vector<uint8_t>(own_.begin() + 32, own_.begin() + 4096))));
   CliProcess cli({"--port", pty_, "service", MakeRom("firmware.rom", 1), "--backup",
                   Path("old.brev"), "--yes"});
   EXPECT_EQ(cli.WaitForExit(), 3);

@@ -48,6 +48,43 @@ TEST(GangBoard, OnATerminalOneLinePerPortIsRedrawnInPlace) {
             "\r\x1b[2KBB  [####################] 100%  \n");
 }
 
+// Once the ports have ended: on a terminal, where each port's line held only its last text, the
+// ports that failed are named with their result and every error line they showed, wrapped to the
+// width and never cut; elsewhere those lines were printed as they came, and nothing is added.
+struct FailuresCase {
+  const char* name;
+  bool inPlace;
+  const char* shown;  // what ShowFailures adds
+};
+
+class GangFailures : public ::testing::TestWithParam<FailuresCase> {};
+
+TEST_P(GangFailures, NameEachFailedPortsReasonAndState) {
+  Captured out;
+  cli::GangBoard board({out.File(), GetParam().inPlace, 40, false}, {"A", "B", "C"});
+  board.ConsoleOf(0).Line("Ошибка не этого порта.", cli::TextKind::kError);
+  board.ConsoleOf(1).Line("Загрузка прошивки...", cli::TextKind::kStep);
+  board.ConsoleOf(1).Line("Ошибка стирания памяти программ.", cli::TextKind::kError);
+  board.ConsoleOf(1).Line("Состояние МК: прошивка неполная — загрузите прошивку снова.",
+                          cli::TextKind::kError);
+  board.ConsoleOf(2).LineAfterInterrupt("Прервано до начала записи: в МК ничего не записано.");
+  const std::string before = out.Text();
+  board.ShowFailures({0, 1, 130});
+  EXPECT_EQ(out.Text().substr(before.size()), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GangFailures,
+                         ::testing::Values(FailuresCase{"OnATerminal", true,
+                                                        "B: 1 сбой\n"
+                                                        "  Ошибка стирания памяти программ.\n"
+                                                        "  Состояние МК: прошивка неполная —\n"
+                                                        "    загрузите прошивку снова.\n"
+                                                        "C: 130 прервано\n"
+                                                        "  Прервано до начала записи: в МК\n"
+                                                        "    ничего не записано.\n"},
+                                           FailuresCase{"Elsewhere", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct StatusCase {
   std::vector<int> statuses;
   int worst;
@@ -68,8 +105,8 @@ TEST(FrameTrace, KeepsTheLastLinesInOrderWithAttemptAndDirection) {
   EXPECT_TRUE(trace.Empty());
   // Frames told apart by their last two bytes, the line's number.
   const auto frame = [](size_t i) {
-    return std::vector<uint8_t>{0x06, 0xFC, 0x01, 0x00, static_cast<uint8_t>(i >> 8),
-                                static_cast<uint8_t>(i & 0xFF)};
+    return std::vector<uint8_t>{
+        0x06, 0xFC, 0x01, 0x00, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i & 0xFF)};
   };
   for (size_t i = 0; i < cli::FrameTrace::kKeptLines; ++i) trace.Sent(frame(i).data(), 6, 1);
   trace.Echo(frame(0).data(), 6, 2);
