@@ -199,32 +199,36 @@ TEST_F(CliService, NewFirmwareWithAnotherSettingsLayoutEndsHonestly) {
 
 // The backup replaced or deleted on the disk while the firmware goes in: the visit writes back
 // what step 1 read, says so, and keeps those bytes in a new file beside the old one.
-TEST_F(CliService, BackupChangedDuringTheUploadStillRestoresWhatStep1Read) {
-  for (const bool deleted : {false, true}) {
-    SCOPED_TRACE(deleted ? "deleted" : "replaced");
-    QDir(Path("backups")).removeRecursively();
-    // Slow ProgramBlocks give the test time to touch the backup during step 2.
-    StartWithOwnSettings({"--fault", "delay=60:cmd=20"});
-    const QString rom = MakeRom("firmware.rom", 8);
-    CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
-    QDeadlineTimer deadline(20000);
-    while (Backups().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
-    ASSERT_EQ(Backups().size(), 1);
-    const QString backup = Path("backups") + "/" + Backups().front();
-    // Replaced or deleted once step 1 has written it: while the firmware goes in.
-    if (deleted) {
-      ASSERT_TRUE(QFile::remove(backup));
-    } else {
-      WriteAll(backup, Bytes(boot::BuildSettingsFile(0x8102, std::vector<uint8_t>(4064, 0x11))));
-    }
-    ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
-    EXPECT_TRUE(cli.Err().contains("изменён или удалён после шага 1")) << cli.Err().toStdString();
-    EXPECT_TRUE(cli.Out().contains("backupCopy")) << cli.Out().toStdString();
-    EXPECT_TRUE(cli.Out().contains(R"("verified":true)"));
-    ASSERT_EQ(StopSim(), 0);
-    EXPECT_EQ(DumpedSettings(), own_);
+class CliServiceBackupChanged : public CliService, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliServiceBackupChanged, StillRestoresWhatStep1Read) {
+  const bool deleted = GetParam();
+  // Slow ProgramBlocks give the test time to touch the backup during step 2.
+  StartWithOwnSettings({"--fault", "delay=60:cmd=20"});
+  const QString rom = MakeRom("firmware.rom", 8);
+  CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
+  QDeadlineTimer deadline(60000);
+  while (Backups().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
+  ASSERT_EQ(Backups().size(), 1) << cli.Err().toStdString();
+  const QString backup = Path("backups") + "/" + Backups().front();
+  // Replaced or deleted once step 1 has written it: while the firmware goes in.
+  if (deleted) {
+    ASSERT_TRUE(QFile::remove(backup));
+  } else {
+    WriteAll(backup, Bytes(boot::BuildSettingsFile(0x8102, std::vector<uint8_t>(4064, 0x11))));
   }
+  ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Err().contains("изменён или удалён после шага 1")) << cli.Err().toStdString();
+  EXPECT_TRUE(cli.Out().contains("backupCopy")) << cli.Out().toStdString();
+  EXPECT_TRUE(cli.Out().contains(R"("verified":true)"));
+  ASSERT_EQ(StopSim(), 0);
+  EXPECT_EQ(DumpedSettings(), own_);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplacedOrDeleted, CliServiceBackupChanged, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Deleted" : "Replaced";
+                         });
 
 TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   StartWithOwnSettings();
