@@ -80,6 +80,14 @@ boot::StepEnv DeviceSession::Env(const std::string& backupDir) {
   return boot::StepEnv{*link_, messages_, clock_, context_.usb, state_, backupDir};
 }
 
+std::optional<platform::UsbSerialPort> DeviceSession::Followed() const {
+  if (!finder_) return std::nullopt;
+  platform::UsbSerialPort port;
+  port.path = finder_->Path();
+  port.serialNumber = finder_->SerialNumber();
+  return port;
+}
+
 bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {

@@ -114,7 +114,13 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
   }
   platform::PortTable table = LoadPortTable(context);
   const ResolvedPort port = ResolvePort(*context.port, table);
-  if (!AnnouncePort(ui, port)) return kExitFailed;
+  // --port auto --wait with no device plugged in yet: no path to name until the wait finds it.
+  const bool notPluggedIn = context.followed && context.followed->path.empty();
+  if (notPluggedIn) {
+    ui.Say(texts::kDeviceNotPluggedIn);
+  } else if (!AnnouncePort(ui, port)) {
+    return kExitFailed;
+  }
 
   boot::Outcome outcome = boot::Outcome::Failed;
   bool waitExpired = false;
@@ -127,6 +133,13 @@ int RunDeviceStep(CommandContext& context, const DeviceStep& step) {
     boot::StepEnv env = session.Env(step.backupDir);
     outcome = step.run(env);
     waitExpired = session.WaitExpired();
+    // The device found by the wait is the run's device from now on: the next step of a visit
+    // starts on its port, and only with its serial number.
+    const std::optional<platform::UsbSerialPort> found = session.Followed();
+    if (notPluggedIn && found && !found->path.empty()) {
+      context.followed = *found;
+      context.port->path = found->path;
+    }
   } catch (const boot::FileError& e) {
     ui.ShowError(e.what());
     return kExitFileRefused;
