@@ -94,7 +94,7 @@ TEST(ProgramFolderFailure, IsShownAndTheWindowStillOpensAndCloses) {
   ASSERT_EQ(rig.ui.errors.size(), 1u);
   EXPECT_NE(rig.ui.errors[0].find("blocker/sub"), std::string::npos) << rig.ui.errors[0];
   ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 2);
+  EXPECT_EQ(app::Link->PortNumber, 0);
   EXPECT_EQ(app::Link->BaudRate, 19200u);
   EXPECT_FALSE(rig.serial.IsOpen());
 
@@ -113,7 +113,8 @@ TEST(ProgramFolderFailure, ReadOnlyInstallSavesInThePerUserFolder) {
   EXPECT_TRUE(rig.ui.errors.empty());
   EXPECT_FALSE(rig.IniExists());
   const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
-  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
+  // No port was named: none is stored.
+  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "0");
   EXPECT_EQ(ini.ReadValue("Common", "Auto").value_or("<none>"), "0");
 }
 
