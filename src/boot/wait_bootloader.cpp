@@ -12,8 +12,11 @@ bool WaitForBootloader(dl::TDL_RS& link, platform::Progress& progress,
     link.ReplyTimeout = kIdentifyReplyMs;
     try {
       Identify(link);
+      // Only a reply with the identification is the bootloader's answer. A device just plugged
+      // in may answer so slowly that the echo of the request, a frame of the same address and
+      // command, comes where the reply is awaited: that is no answer yet, as a short reply is not.
       // A Cancel pressed while the answer came in still counts; the wait's own end does not.
-      return !progress.CancelPressed();
+      if (IdentificationInReply(link.RxBuffer())) return !progress.CancelPressed();
     } catch (const std::exception&) {
       // An unpowered or restarting device does not answer; that is what the wait is for.
     }

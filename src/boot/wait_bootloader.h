@@ -11,7 +11,8 @@ namespace boot {
 
 inline constexpr uint32_t kBetweenWaitsMs = 300;  // pause after each unanswered pass
 
-// Repeats: ReplyTimeout 100 ms, Identify (every error swallowed, nothing shown), pending messages
+// Repeats: ReplyTimeout 100 ms, Identify (every error swallowed, nothing shown, and a reply too
+// short to hold the identification taken as no answer), pending messages
 // handled, the cancel flag tested, the port reopened (the named port only, looked for anew), 300 ms
 // pause. True when the bootloader answered: its Identify reply is then in the link's receive
 // buffer. False when the progress window's cancel flag was found set after an unanswered pass, or
