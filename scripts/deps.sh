@@ -66,3 +66,8 @@ provide_runtime_dir() {
     export XDG_RUNTIME_DIR=$dir
   fi
 }
+
+# What scripts/usb-check needs: QEMU (plain emulation, no KVM), busybox for the guest's initramfs,
+# udev in the guest, and for the window there Xvfb and xdotool; strace and flock watch and hold
+# ports in the scenarios. The kernel package is fetched by the script itself (apt-get download).
+USB_CHECK_PACKAGES=(qemu-system-x86 busybox-static udev xvfb xdotool strace util-linux)

@@ -107,6 +107,8 @@ class Device {
   uint8_t OwnAddress() const;
   // Receives one frame-log line at a time, without a line end.
   void SetFrameLog(FrameLogSink sink) { log_ = std::move(sink); }
+  // An EVT line of the frame log about the line the device hangs on (a hang-up, a return).
+  void Note(uint32_t nowMs, const std::string& text) const { Log(nowMs, "EVT", text); }
 
   const DeviceOptions& Options() const { return options_; }
   uint32_t ChunkSize() const { return ChunkSizeFor(options_.deviceVersion); }

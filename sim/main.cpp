@@ -1,4 +1,5 @@
-// pic32boot-sim: the PIC32 device's serial bootloader, simulated on a pseudo-terminal.
+// pic32boot-sim: the PIC32 device's serial bootloader, simulated on a pseudo-terminal (or on an
+// existing serial device, --tty).
 
 #include <fstream>
 #include <iostream>
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
       failure = "cannot write log file " + options.logPath;
       return false;
     };
+  }
+  if (!options.ttyPath.empty()) {
+    return sim::ServeOnTty(simulated, clock, config, options.ttyPath, std::cout, std::cerr);
   }
   return sim::ServeOnPty(simulated, clock, config, std::cout, std::cerr);
 }

@@ -145,6 +145,12 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, Seen
     return reader.Value(name, o.logPath, error);
   } else if (name == "--link") {
     return reader.Value(name, o.linkPath, error);
+  } else if (name == "--tty") {
+    if (!reader.Value(name, o.ttyPath, error)) return false;
+    if (o.ttyPath.empty()) {
+      error = "--tty needs a device path";
+      return false;
+    }
   } else if (name == "--make-rom") {
     return reader.Value(name, o.makeRomPath, error);
   } else if (name == "--loader") {
@@ -221,13 +227,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerOptions& optio
     return false;
   }
   if (loader.address != 0 && !seen.loaderType) loader.typeCode = DefaultLoaderType(loader.address);
+  // A device the simulator does not make has no symlink of ours, and the speed its host sets
+  // cannot be seen from the device's side.
+  if (!options.ttyPath.empty() && !options.linkPath.empty()) {
+    error = "--link only goes with the simulator's own pty, not with --tty";
+    return false;
+  }
+  if (!options.ttyPath.empty() && !options.device.refusedBaudRates.empty()) {
+    error = "--refuse-baud only goes with the simulator's own pty, not with --tty";
+    return false;
+  }
   return true;
 }
 
 std::string UsageText() {
   return R"(Usage: pic32boot-sim [options]
-Simulates the PIC32 device's serial bootloader (address 252) on a pseudo-terminal.
-Prints "pty: PATH" as its first line, then serves until SIGTERM, SIGINT or SIGHUP.
+Simulates the PIC32 device's serial bootloader (address 252) on a pseudo-terminal, or with
+--tty on an existing serial device. Prints "pty: PATH" (or "tty: PATH") as its first line,
+then serves until SIGTERM, SIGINT or SIGHUP.
 
 Device:
   --type N           DeviceType byte (default 7)
@@ -251,6 +268,10 @@ Device:
                      options: cmd=C rate=P at=N[,N...] count=K
                      (gap and delay at most 86400000 ms; each option once per rule)
 Files:
+  --tty PATH         serve this existing serial device (a USB gadget's /dev/ttyGS0, a UART)
+                     instead of a pty, set raw; first line "tty: PATH". A hang-up (the host
+                     side unplugged) powers the device off and is logged; the line is opened
+                     again until the host is back
   --link PATH        also make a symlink PATH to the pty (removed at exit)
   --log FILE         frame log, one line per frame: "<ms> H>D|D>H|EVT <hex bytes|text>"
   --dump DIR         at exit write settings.bin and block_XXXXXXXX.bin files into DIR

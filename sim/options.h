@@ -13,6 +13,7 @@ struct ServerOptions {
   DeviceOptions device;
   std::string settingsPath;  // settings image to load; empty: factory settings
   std::string linkPath;      // symlink to the pty slave; empty: none
+  std::string ttyPath;       // serve this existing serial device instead of a pty; empty: a pty
   std::string dumpDir;       // where the stores go at exit; empty: nowhere
   std::string logPath;       // frame log; empty: none
   std::string makeRomPath;   // write a .rom and exit, instead of serving

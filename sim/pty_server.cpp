@@ -17,7 +17,9 @@
 #include "file_util.h"
 #include "line_speed.h"
 #include "pty.h"
+#include "served_line.h"
 #include "signal_pipe.h"
+#include "tty_line.h"
 
 namespace sim {
 namespace {
@@ -172,31 +174,174 @@ class EmissionQueue {
   std::deque<Emission> queue_;
 };
 
-// Writes all of `bytes` to the master. When the pty's buffer towards the host is full (the host
-// has left a few KB unread; the size is the kernel's), the write would block: the bytes waiting
-// unread in the slave's input queue are then thrown away, once, and the write goes on, as a
-// device's transmitter would not wait for the host either. Returns false with `error` when the
-// bytes still cannot be written; what was not written is lost.
-bool WriteToHost(Pty& pty, const std::vector<uint8_t>& bytes, std::string& error) {
+// Writes all of `bytes` to the line. When its buffer towards the host is full (the host has left a
+// few KB unread; the size is the kernel's), the write would block: the bytes still queued towards
+// the host are then thrown away, once, and the write goes on, as a device's transmitter would not
+// wait for the host either. Returns false with `error` when the bytes still cannot be written;
+// what was not written is lost.
+bool WriteToHost(ServedLine& line, const std::vector<uint8_t>& bytes, std::string& error) {
   size_t done = 0;
   bool discarded = false;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(pty.Master(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(line.Fd(), bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN && !discarded) {
-      pty.DiscardUnread();
+      line.MakeRoom();
       discarded = true;
     } else {
       const std::string why = n < 0 ? std::strerror(errno) : "nothing was written";
-      error = "write to pty: " + why + "; " + std::to_string(bytes.size() - done) + " of " +
-              std::to_string(bytes.size()) + " bytes lost";
+      error = "write to " + line.Path() + ": " + why + "; " + std::to_string(bytes.size() - done) +
+              " of " + std::to_string(bytes.size()) + " bytes lost";
       return false;
     }
   }
   return true;
+}
+
+// The simulator's own pseudo-terminal as the served line. It never hangs up: the pty keeps a
+// slave descriptor of its own.
+class PtyLine : public ServedLine {
+ public:
+  explicit PtyLine(Pty& pty) : pty_(pty), path_(pty.SlavePath()) {}
+  int Fd() const override { return pty_.Master(); }
+  std::optional<uint32_t> HostSpeed() const override { return LineSpeedOf(pty_.Slave()); }
+  void MakeRoom() override { pty_.DiscardUnread(); }
+  bool HungUp(std::string& error) override {
+    error = "pty hung up";
+    return false;
+  }
+  bool Reopen() override { return false; }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  Pty& pty_;
+  std::string path_;
+};
+
+// How often a hung-up line is tried again until it is back.
+constexpr int64_t kReopenEveryUs = 100000;
+
+// Serves `device` on `line` until a stop signal, a failure of the line or of `config.check`.
+// Returns the exit status.
+int Serve(Device& device, const MonotonicMs& clock, const PtyServerConfig& config, ServedLine& line,
+          const SignalPipe& signals, std::ostream& err) {
+  std::string error;
+  if (device.Options().wireBaud != 0) {
+    // Bytes 0.57 ms apart at 19200 baud: wake-ups may not be put off by the default 50 us slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  }
+  EmissionQueue pending;
+  std::vector<uint8_t> due;
+  std::string failure;  // why the server stopped on its own; empty after a stop signal
+  bool hungUp = false;  // since the last hang-up, no byte has come from the host
+  bool noted = false;   // an event went into the frame log, which the check then flushes
+  const auto note = [&](uint32_t now, const std::string& text) {
+    device.Note(now, text);
+    noted = true;
+  };
+  // Writes everything due at `nowUs` in one write; while the line is gone, it is lost.
+  const auto writeDue = [&](uint64_t nowUs) {
+    const auto now = static_cast<uint32_t>(nowUs / 1000);
+    due.clear();
+    while (pending.FrontDue(now, static_cast<uint32_t>(nowUs % 1000))) {
+      const Emission e = pending.Pop();
+      due.insert(due.end(), e.bytes.begin(), e.bytes.end());
+    }
+    if (due.empty() || line.Fd() < 0) return;
+    if (!WriteToHost(line, due, error)) err << "pic32boot-sim: " << error << '\n';
+  };
+  // The host's side went away: what was on its way to it is lost, and a device that hangs on its
+  // USB cable has lost its power with it.
+  const auto lineLost = [&](uint32_t now) {
+    if (!line.HungUp(failure)) return false;
+    failure.clear();
+    while (!pending.Empty()) pending.Pop();
+    device.PowerOff();
+    note(now, "line hung up: the host side of " + line.Path() +
+                  " is gone (unplugged); device powered off");
+    err << "pic32boot-sim: " << line.Path() << " hung up; waiting for the host to come back\n";
+    hungUp = true;
+    return true;
+  };
+  for (;;) {
+    uint64_t nowUs = clock.NowUs();
+    auto now = static_cast<uint32_t>(nowUs / 1000);
+    if (line.Fd() < 0 && line.Reopen()) note(now, "line reopened: " + line.Path());
+    if (noted) {
+      noted = false;
+      if (config.check && !config.check(failure)) break;
+    }
+    writeDue(nowUs);
+    int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
+    if (line.Fd() < 0 && (waitUs < 0 || waitUs > kReopenEveryUs)) waitUs = kReopenEveryUs;
+    timespec timeout{};
+    if (waitUs >= 0) {
+      timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
+      timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
+    }
+    // A line that is gone is left out of the poll (a negative descriptor is ignored).
+    pollfd fds[2] = {{line.Fd(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
+    const int ready = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      err << "pic32boot-sim: poll: " << std::strerror(errno) << '\n';
+      return 1;
+    }
+    if (fds[1].revents != 0) break;
+    if (fds[0].revents & POLLIN) {
+      uint8_t buffer[4096];
+      const ssize_t n = ::read(line.Fd(), buffer, sizeof buffer);
+      if (n == 0 || (n < 0 && errno == EIO)) {
+        // End of file on a terminal: it has hung up.
+        if (!lineLost(clock.Now())) break;
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        err << "pic32boot-sim: read from " << line.Path() << ": " << std::strerror(errno) << '\n';
+        return 1;
+      }
+      if (n > 0) {
+        // The host sets the speed before it writes, so the speed read now is the one its bytes
+        // went out at.
+        if (const auto speed = line.HostSpeed()) device.SetLineSpeed(*speed);
+        nowUs = clock.NowUs();
+        now = static_cast<uint32_t>(nowUs / 1000);
+        if (hungUp) {
+          hungUp = false;
+          note(now, "host back on " + line.Path() + " (plugged in again)");
+          err << "pic32boot-sim: the host is back on " << line.Path() << '\n';
+        }
+        pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now,
+                                     static_cast<uint32_t>(nowUs % 1000)),
+                    now);
+        // What is due at once (the echo, a reply without processing time) goes out before the
+        // check, which may flush the frame log to its file.
+        writeDue(nowUs);
+        if (config.check && !config.check(failure)) break;
+      }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // Never spin on a descriptor that keeps reporting it.
+      if (!lineLost(clock.Now())) break;
+    }
+  }
+
+  int status = 0;
+  if (!config.dumpDir.empty()) {
+    device.AdvanceTo(clock.Now());
+    if (!DumpStores(device, config.dumpDir, error)) {
+      err << "pic32boot-sim: dump: " << error << '\n';
+      status = 1;
+    }
+  }
+  if (failure.empty() && config.check) config.check(failure);
+  if (!failure.empty()) {
+    err << "pic32boot-sim: " << failure << '\n';
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace
@@ -232,84 +377,25 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     return 1;
   }
   out << "pty: " << pty->SlavePath() << std::endl;
+  PtyLine line(*pty);
+  return Serve(device, clock, config, line, signals, err);
+}
 
-  if (device.Options().wireBaud != 0) {
-    // Bytes 0.57 ms apart at 19200 baud: wake-ups may not be put off by the default 50 us slack.
-    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+int ServeOnTty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
+               const std::string& path, std::ostream& out, std::ostream& err) {
+  std::string error;
+  SignalPipe signals;
+  if (!signals.Install(error)) {
+    err << "pic32boot-sim: " << error << '\n';
+    return 1;
   }
-  EmissionQueue pending;
-  std::vector<uint8_t> due;
-  std::string failure;  // why the server stopped on its own; empty after a stop signal
-  // Writes everything due at `nowUs` in one write.
-  const auto writeDue = [&](uint64_t nowUs) {
-    const auto now = static_cast<uint32_t>(nowUs / 1000);
-    due.clear();
-    while (pending.FrontDue(now, static_cast<uint32_t>(nowUs % 1000))) {
-      const Emission e = pending.Pop();
-      due.insert(due.end(), e.bytes.begin(), e.bytes.end());
-    }
-    if (!due.empty() && !WriteToHost(*pty, due, error)) err << "pic32boot-sim: " << error << '\n';
-  };
-  for (;;) {
-    uint64_t nowUs = clock.NowUs();
-    auto now = static_cast<uint32_t>(nowUs / 1000);
-    writeDue(nowUs);
-    const int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
-    timespec timeout{};
-    if (waitUs >= 0) {
-      timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
-      timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
-    }
-    pollfd fds[2] = {{pty->Master(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    const int ready = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) {
-      err << "pic32boot-sim: poll: " << std::strerror(errno) << '\n';
-      return 1;
-    }
-    if (fds[1].revents != 0) break;
-    if (fds[0].revents & POLLIN) {
-      uint8_t buffer[4096];
-      const ssize_t n = ::read(pty->Master(), buffer, sizeof buffer);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        err << "pic32boot-sim: read from pty: " << std::strerror(errno) << '\n';
-        return 1;
-      }
-      if (n > 0) {
-        // The host sets the speed before it writes, so the speed read now is the one its bytes
-        // went out at.
-        if (const auto speed = LineSpeedOf(pty->Slave())) device.SetLineSpeed(*speed);
-        nowUs = clock.NowUs();
-        now = static_cast<uint32_t>(nowUs / 1000);
-        pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now,
-                                     static_cast<uint32_t>(nowUs % 1000)),
-                    now);
-        // What is due at once (the echo, a reply without processing time) goes out before the
-        // check, which may flush the frame log to its file.
-        writeDue(nowUs);
-        if (config.check && !config.check(failure)) break;
-      }
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      // Cannot happen while the pty holds its own slave descriptor; never spin on it.
-      err << "pic32boot-sim: pty hung up\n";
-      return 1;
-    }
+  std::optional<TtyLine> line = TtyLine::Open(path, error);
+  if (!line) {
+    err << "pic32boot-sim: " << error << '\n';
+    return 1;
   }
-
-  int status = 0;
-  if (!config.dumpDir.empty()) {
-    device.AdvanceTo(clock.Now());
-    if (!DumpStores(device, config.dumpDir, error)) {
-      err << "pic32boot-sim: dump: " << error << '\n';
-      status = 1;
-    }
-  }
-  if (failure.empty() && config.check) config.check(failure);
-  if (!failure.empty()) {
-    err << "pic32boot-sim: " << failure << '\n';
-    status = 1;
-  }
-  return status;
+  out << "tty: " << path << std::endl;
+  return Serve(device, clock, config, *line, signals, err);
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 
 #include "app_texts.h"
 #include "backup.h"
+#include "device_port.h"
 #include "event_guard.h"
 #include "form_placement.h"
 #include "program_dir.h"
@@ -122,8 +123,12 @@ void TMainForm::FormShow() {
   Link = context_.link.get();
   Link->SetLineMode(dl::kLineModeRs232);
   AutoSearch = true;
+  // No port named in the ini file: none is taken now, the steps look for the device's own port
+  // (DevicePort), and nothing is stored for it when the window closes.
+  Link->PortNumber = 0;
   if (ini) {
-    Link->ReadConfig(*ini);
+    const int32_t stored = ini->ReadInteger(Link->ConfigSection, "Port", 0);
+    if (stored >= platform::kFirstPort && stored <= platform::kLastPort) Link->ReadConfig(*ini);
     AutoSearch = ini->ReadBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
     FormPlacement placement(*this, false);
     ini->ReadWindowPlacement(texts::kMainWindowSection, placement);
@@ -182,32 +187,40 @@ void TMainForm::bSetParamsClick() {
   RunStep([this] { SetParamsStep(); });
 }
 
-boot::StepEnv TMainForm::StepEnvironment() {
+const platform::UsbSerialLookup& TMainForm::Usb() const {
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,          context_.ui,
-                       files_,         context_.messages,
-                       context_.clock, context_.usb ? *context_.usb : noUsb,
-                       *this,          backupDir_};
+  return context_.usb ? *context_.usb : noUsb;
+}
+
+boot::StepEnv TMainForm::StepEnvironment(platform::MessageLoop& messages) {
+  return boot::StepEnv{*Link,          context_.ui, files_, messages,
+                       context_.clock, Usb(),       *this,  backupDir_};
 }
 
 // Step 1, the settings backup.
 void TMainForm::GetParamsStep() {
   if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
+  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
+  if (!port.Prepare()) return;
+  boot::StepEnv env = StepEnvironment(port);
   RunRecordedStep(context_, "backup", [&env] { return boot::Backup(env); });
 }
 
 // Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
   if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
+  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
+  if (!port.Prepare()) return;
+  boot::StepEnv env = StepEnvironment(port);
   RunRecordedStep(context_, "upload", [&env] { return boot::Upload(env); });
 }
 
 // Step 3, the settings restore.
 void TMainForm::SetParamsStep() {
   if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
+  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
+  if (!port.Prepare()) return;
+  boot::StepEnv env = StepEnvironment(port);
   RunRecordedStep(context_, "restore", [&env] { return boot::Restore(env); });
 }
 

@@ -94,9 +94,11 @@ class TMainForm : public QWidget, public boot::StepState {
   // Enables the step buttons while no step runs, and bRS232 also only while AutoSearch is false.
   void UpdateActionButtons();
   void CloseLater();
-  // What a step works with: the link, the waits of this program, its USB lookup, this window's
-  // state and the folder for backups.
-  boot::StepEnv StepEnvironment();
+  // What a step works with: the link, `messages` for its waits, the program's USB lookup, this
+  // window's state and the folder for backups.
+  boot::StepEnv StepEnvironment(platform::MessageLoop& messages);
+  // The USB serial ports of the program; none when it has no lookup.
+  const platform::UsbSerialLookup& Usb() const;
 
   AppContext& context_;
   StepRunner runner_;

@@ -24,9 +24,11 @@ int NumberOfPath(const std::string& path, const dl::TDL_RS_Base& link) {
 
 // A port number that stands for no path (its ini binding was not taken) or for something that is
 // no serial line is never opened: said at once, instead of a wait for a device that cannot answer
-// there.
+// there. A number with no path yet because a search for the device's own port has not found it
+// is usable: the wait goes on until the search binds it.
 bool PortUsable(const dl::TDL_RS& link) {
   const std::string path = link.PortPath(link.PortNumber);
+  if (path.empty() && !link.PortBindingRefused(link.PortNumber)) return true;
   if (path.empty()) {
     platform::ErrorBox(link.Ui(), texts::kPortPrefix + ("COM" + std::to_string(link.PortNumber)) +
                                       texts::kPortNotBound);

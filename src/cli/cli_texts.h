@@ -30,6 +30,9 @@ inline constexpr char kPortNoAccessHint[] =
     "Пользователь должен входить в группу dialout (sudo usermod -aG dialout $USER, затем войти "
     "заново), или доступ к МК даёт правило udev /etc/udev/rules.d/70-pic32boot.rules (см. "
     "README).";
+// --port auto --wait: no port with the device's USB id at the start; the step waits for one.
+inline constexpr char kDeviceNotPluggedIn[] =
+    "МК (USB id 04D8:000A) пока не подключён — ожидаю подключения.";
 // --port auto: the device came back under another path during the wait; the path follows.
 inline constexpr char kDeviceMovedTo[] = "МК появился на порту ";
 // --wait: the device did not answer in time; the seconds follow, then kWaitExpiredEnd.

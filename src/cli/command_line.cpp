@@ -295,7 +295,9 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
                            "once per port");
         }
       } else if (ports.front().automatic) {
-        followed = DeviceFinder(usb).FindSingle();
+        // With --wait the device may be plugged in after the command started: the step's wait
+        // looks for it then.
+        followed = DeviceFinder(usb).FindAtStart(global.waitSeconds >= 0);
         ports.front() = PortArgument{0, followed->path, false};
       }
     }

@@ -72,6 +72,14 @@ platform::UsbSerialPort DeviceFinder::FindSingle() {
                    "; name one with --port");
 }
 
+platform::UsbSerialPort DeviceFinder::FindAtStart(bool waitForOne) {
+  if (waitForOne && Candidates().empty()) {
+    Follow({});
+    return {};
+  }
+  return FindSingle();
+}
+
 std::optional<std::string> DeviceFinder::Moved() {
   const std::vector<platform::UsbSerialPort> found = Candidates();
   if (found.size() != 1) return std::nullopt;

@@ -20,6 +20,10 @@ class DeviceFinder {
   // The single port with the device's id; throws UsageError naming what was found when there is
   // none or more than one. Remembers its path and serial number.
   platform::UsbSerialPort FindSingle();
+  // As FindSingle, but with `waitForOne` no port with the device's id is no error: the device is
+  // plugged in after the command started (--wait), and a port with an empty path stands for it
+  // until the wait finds it (Moved). Several such ports are still an error.
+  platform::UsbSerialPort FindAtStart(bool waitForOne);
 
   // Follows the device found at the start (by FindSingle, perhaps in another finder).
   void Follow(const platform::UsbSerialPort& port) {

@@ -56,6 +56,14 @@ boot::StepEnv DeviceSession::Env(platform::FileSource& files, const std::string&
                        clock_, context_.usb, state_, backupDir};
 }
 
+std::optional<platform::UsbSerialPort> DeviceSession::Followed() const {
+  if (!finder_) return std::nullopt;
+  platform::UsbSerialPort port;
+  port.path = finder_->Path();
+  port.serialNumber = finder_->SerialNumber();
+  return port;
+}
+
 bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {

@@ -33,6 +33,8 @@ class DeviceSession {
   bool PortWasFree() const { return portWasFree_; }
   // Whether a wait for the device ended because --wait ran out.
   bool WaitExpired() const { return expired_; }
+  // With --port auto: the device's port as the wait last found it (path and serial number).
+  std::optional<platform::UsbSerialPort> Followed() const;
 
   TracingLink& Link() { return *link_; }
   boot::StepEnv Env(platform::FileSource& files, const std::string& backupDir);

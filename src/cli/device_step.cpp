@@ -131,7 +131,11 @@ StepRun RunDeviceStep(CommandContext& context, DeviceStep step) {
   }
   platform::PortTable table = LoadPortTable(context);
   const ResolvedPort port = ResolvePort(*context.port, table);
-  if (const std::optional<int> status = AnnouncePort(ui, port)) {
+  // --port auto --wait with no device plugged in yet: no path to name until the wait finds it.
+  const bool notPluggedIn = context.followed && context.followed->path.empty();
+  if (notPluggedIn) {
+    ui.Say(texts::kDeviceNotPluggedIn);
+  } else if (const std::optional<int> status = AnnouncePort(ui, port)) {
     run.status = *status;
     return run;
   }
@@ -152,6 +156,13 @@ StepRun RunDeviceStep(CommandContext& context, DeviceStep step) {
     env.acceptDevice = step.acceptDevice;
     report = step.run(env);
     waitExpired = session.WaitExpired();
+    // The device found by the wait is the run's device from now on: the next step of a visit
+    // starts on its port, and only with its serial number.
+    const std::optional<platform::UsbSerialPort> found = session.Followed();
+    if (notPluggedIn && found && !found->path.empty()) {
+      context.followed = *found;
+      context.port->path = found->path;
+    }
   } catch (const boot::FileError& e) {
     ui.ShowError(e.what());
     run.status = kExitFileRefused;

@@ -68,6 +68,8 @@ class TDL_RS_Base : public TDLBaseInterface {
   platform::UserInterface& Ui() const { return platform_.ui; }
   // The device path of port n under the port table.
   std::string PortPath(int n) const { return platform_.ports.PathOf(n); }
+  // Port n stands for no device because its binding in the ini file was not taken.
+  bool PortBindingRefused(int n) const { return platform_.ports.Refused(n); }
 
   int32_t FreePortCount = 0;
   std::array<bool, 33> FreePorts{};  // entries 1 to 32 are used

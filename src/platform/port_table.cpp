@@ -40,7 +40,13 @@ std::string PortTable::PathOf(int n) const {
 }
 
 void PortTable::Bind(int n, const std::string& path) {
-  if (n >= kFirstPort && n <= kLastPort) bindings_[n] = path;
+  if (n < kFirstPort || n > kLastPort) return;
+  bindings_[n] = path;
+  refused_.erase(n);
+}
+
+bool PortTable::Refused(int n) const {
+  return refused_.count(n) != 0;
 }
 
 std::vector<std::string> PortTable::LoadBindings(const TMIniFile& ini) {
@@ -70,6 +76,7 @@ std::vector<std::string> PortTable::LoadBindings(const TMIniFile& ini) {
                                                                  : nullptr;
     if (reason) {
       Bind(n, "");
+      refused_.insert(n);
       warnings.push_back(where + "привязка " + port + " не принята (" + reason + "), порт " + port +
                          " не используется.");
       continue;

@@ -5,6 +5,7 @@
 // /dev/serial/by-id link or the simulator's pseudo-terminal.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ class PortTable {
   // The path of port n; an empty text for a number outside 1 to 32 and for one whose binding was
   // not taken.
   std::string PathOf(int n) const;
+  // A binding made here replaces a refused one. An empty path stands for no device yet (a search
+  // for the device's port that has not found it).
   void Bind(int n, const std::string& path);
+  // True when the ini file bound n to something not taken: n stands for no device on purpose.
+  bool Refused(int n) const;
   // Takes the bindings of the ini section "Ports": keys "COM1" to "COM32" (letter case free),
   // each an absolute device path that the system can take (at most kLongestPortPath bytes). A
   // binding that is not taken leaves its number with no path at all, never with its default one:
@@ -33,6 +38,7 @@ class PortTable {
 
  private:
   std::map<int, std::string> bindings_;
+  std::set<int> refused_;
 };
 
 std::string DefaultPortPath(int n);

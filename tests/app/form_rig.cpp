@@ -15,7 +15,30 @@ FormRig::FormRig(platform::UserInterface* userInterface)
               priority,
               userInterface ? *userInterface : ui,
               {QDir(folder.path()).filePath("pic32boot").toStdString(),
-               QDir(folder.path()).filePath("user-data").toStdString()}} {}
+               QDir(folder.path()).filePath("user-data").toStdString()}} {
+  context.usb = &usb;
+}
+
+void MemoryUsb::Add(const std::string& path, const std::string& serialNumber) {
+  platform::UsbSerialPort port;
+  port.path = path;
+  port.hasUsbIds = true;
+  port.vendorId = 0x04D8;
+  port.productId = 0x000A;
+  port.serialNumber = serialNumber;
+  port.manufacturer = "Brevoskalder";
+  port.description = "PIC32 Bootloader";
+  ports_.push_back(port);
+}
+
+std::vector<platform::UsbSerialPort> MemoryUsb::List() const {
+  ++lookups;
+  std::vector<platform::UsbSerialPort> present;
+  for (const platform::UsbSerialPort& port : ports_) {
+    if (serial_.Line(port.path).present) present.push_back(port);
+  }
+  return present;
+}
 
 FormRig::~FormRig() {
   form_.reset();
@@ -57,6 +80,11 @@ platform::MemoryLine& FormRig::AddPort(int n, bool taken) {
   platform::MemoryLine& line = serial.Line(platform::DefaultPortPath(n));
   line.taken = taken;
   return line;
+}
+
+platform::MemoryLine& FormRig::AddDevicePort(int n, const std::string& serialNumber) {
+  usb.Add(platform::DefaultPortPath(n), serialNumber);
+  return AddPort(n);
 }
 
 bool FormRig::Close() {

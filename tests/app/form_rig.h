@@ -9,8 +9,23 @@
 #include "Main32.h"
 #include "memory_serial.h"
 #include "scripted_ui.h"
+#include "usb_serial.h"
 
 namespace apptest {
+
+// The USB serial ports of the in-memory port system: the ports added as the device's (USB id
+// 04D8:000A, with a serial number) are listed while their line is present.
+class MemoryUsb : public platform::UsbSerialLookup {
+ public:
+  explicit MemoryUsb(platform::MemorySerialHandle& serial) : serial_(serial) {}
+  void Add(const std::string& path, const std::string& serialNumber);
+  std::vector<platform::UsbSerialPort> List() const override;
+  mutable int lookups = 0;
+
+ private:
+  platform::MemorySerialHandle& serial_;
+  std::vector<platform::UsbSerialPort> ports_;
+};
 
 class FormRig {
  public:
@@ -31,6 +46,8 @@ class FormRig {
 
   // Makes port n (default device path) present and free; `taken`: held by another program.
   platform::MemoryLine& AddPort(int n, bool taken = false);
+  // Port n as the device's USB port (USB id 04D8:000A, this serial number), present and free.
+  platform::MemoryLine& AddDevicePort(int n, const std::string& serialNumber = "PB0001");
 
   // Makes the window (of type Form) and shows it, which runs FormShow.
   template <typename Form = app::TMainForm>
@@ -51,6 +68,7 @@ class FormRig {
   platform::NoMessageLoop messages;
   platform::CountingPriority priority;
   platform::ScriptedUi ui;
+  MemoryUsb usb{serial};
   app::AppContext context;
 
  private:

@@ -95,7 +95,7 @@ TEST(ProgramFolderFailure, IsShownAndTheWindowStillOpensAndCloses) {
   ASSERT_EQ(rig.ui.errors.size(), 1u);
   EXPECT_NE(rig.ui.errors[0].find("blocker/sub"), std::string::npos) << rig.ui.errors[0];
   ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 2);
+  EXPECT_EQ(app::Link->PortNumber, 0);
   EXPECT_EQ(app::Link->BaudRate, 19200u);
   EXPECT_FALSE(rig.serial.IsOpen());
 
@@ -114,7 +114,8 @@ TEST(ProgramFolderFailure, ReadOnlyInstallSavesInThePerUserFolder) {
   EXPECT_TRUE(rig.ui.errors.empty());
   EXPECT_FALSE(rig.IniExists());
   const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
-  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
+  // No port was named: none is stored.
+  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "0");
   EXPECT_EQ(ini.ReadValue("Common", "Auto").value_or("<none>"), "0");
 }
 
@@ -135,7 +136,8 @@ TEST(ProgramFolderFailure, AFolderEveryoneMayWriteIsNotTrustedAndTheWindowSaysSo
             "программы " +
                 rig.ProgramDir() + " может писать любой пользователь. Они в папке " +
                 rig.context.place.userDataDir + ", как у установленной копии.");
-  EXPECT_EQ(app::Link->PortNumber, 4);  // the first free port, not the planted 7
+  // Not the planted 7; and no port was named, so none is taken (steps look for the device's own).
+  EXPECT_EQ(app::Link->PortNumber, 0);
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(
       std::count_if(rig.ui.shown.begin(), rig.ui.shown.end(),
@@ -143,7 +145,7 @@ TEST(ProgramFolderFailure, AFolderEveryoneMayWriteIsNotTrustedAndTheWindowSaysSo
       1);
   EXPECT_EQ(rig.IniValue("RS232", "Port"), "7");  // the planted file untouched
   const platform::TMIniFile ini(rig.context.place.userDataDir + "/pic32boot.ini");
-  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "4");
+  EXPECT_EQ(ini.ReadValue("RS232", "Port").value_or("<none>"), "0");
   QFile::setPermissions(QString::fromStdString(rig.ProgramDir()),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -92,13 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartCase{"AutoStoredAsOne", "[RS232]\r\nPort=1\r\n[Common]\r\nAuto=1\r\n", {1}, {}, 1},
         StartCase{"StoredPortFree", "[RS232]\r\nPort=5\r\n", {2, 5}, {}, 5},
-        StartCase{"NoPortKey", "[Common]\r\nAuto=0\r\n", {3, 5}, {}, 3},
-        StartCase{"StoredZero", "[RS232]\r\nPort=0\r\n", {2, 7}, {}, 2, false},
+        // No port named: none is taken (the steps look for the device's own port), none opened,
+        // and none stored but 0.
+        StartCase{"NoPortKey", "[Common]\r\nAuto=0\r\n", {3, 5}, {}, 0, false},
+        StartCase{"StoredZero", "[RS232]\r\nPort=0\r\n", {2, 7}, {}, 0, false},
+        StartCase{"StoredOutOfRange", "[RS232]\r\nPort=40\r\n", {2, 7}, {}, 0, false},
         // A stored port stays the port while it is held or absent; no other one is taken.
         StartCase{"StoredPortNotFree", "[RS232]\r\nPort=3\r\n", {2, 4}, {3}, 3, false},
         StartCase{"StoredPortMissing", "[RS232]\r\nPort=9\r\n", {4}, {}, 9, false},
         StartCase{"HexPort", "[RS232]\r\nPort=0x10\r\n", {1, 16}, {}, 16},
-        StartCase{"NoIniFile", nullptr, {6}, {}, 6}),
+        StartCase{"NoIniFile", nullptr, {6}, {}, 0, false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST(StartUpFile, FirstStartCreatesTheIniFileAsOneLineWithASpace) {
@@ -108,7 +111,8 @@ TEST(StartUpFile, FirstStartCreatesTheIniFileAsOneLineWithASpace) {
   rig.Start();
   EXPECT_EQ(rig.IniBytes(), std::string("\x20\x0D\x0A"));
   ASSERT_TRUE(rig.Close());
-  EXPECT_EQ(rig.IniValue("RS232", "Port"), "1");
+  // A free port is no port the user chose: none is stored.
+  EXPECT_EQ(rig.IniValue("RS232", "Port"), "0");
   EXPECT_EQ(rig.IniValue("Common", "Auto"), "0");
   for (const char* key : {"State", "Left", "Top", "Width", "Height"}) {
     EXPECT_NE(rig.IniValue("MainWindow", key), "<none>") << key;
@@ -172,6 +176,7 @@ TEST(StartUpWindow, FirmwareDialogStartsInTheProgramFolder) {
 TEST(StartUpWindow, FormShowRunsOnlyAtTheFirstShowing) {
   FormRig rig;
   rig.AddPort(1);
+  rig.WriteIni("[RS232]\r\nPort=1\r\n");
   app::TMainForm& form = rig.Start();
   const dl::TDL_RS* first = app::Link;
   form.hide();

@@ -1,6 +1,6 @@
 // The window's steps against the simulated device on the in-memory ports: a step talks only to
-// the port named in the ini file (or chosen by hand) and waits for it, and the restore's file
-// dialog opens where the backup step writes.
+// the port named in the ini file (or chosen by hand) and waits for it; with none named, to the
+// device's own USB port; and the restore's file dialog opens where the backup step writes.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "form_rig.h"
 #include "in_process_device.h"
@@ -65,46 +68,117 @@ TEST(StepPort, NamedPortAbsentAtStartIsWaitedForAndTheForeignPortNeverOpened) {
   EXPECT_EQ(rig.IniValue("RS232", "Port"), "1");
 }
 
+// No port named (no ini file): a step looks for the port with the device's USB id 04D8:000A,
+// waits for one to appear, asks which one when there are two, and never opens another port (here
+// a free /dev/ttyS0, COM17, with another device behind it). A port it found itself is not kept,
+// and not stored when the window closes; one the user chose is.
 struct NoPortCase {
   const char* name;
-  bool portAppearsAfterStart;  // port 2, with the device behind it
+  std::vector<std::pair<int, const char*>> devicePorts;  // port number, serial number
+  bool pluggedInDuringTheWait = false;                   // the first device port appears late
+  std::vector<std::optional<int>> choices;               // answers to the port dialog
+  std::vector<std::string> entriesOffered;               // what the port dialog listed
+  int deviceOn = 0;  // the port whose device answers; 0: none, the wait is cancelled
+  bool backupSaved = false;
+  int portAfterStep = 0;
 };
+
+void PrintTo(const NoPortCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StepWithNoPortNamed : public ::testing::TestWithParam<NoPortCase> {};
 
-TEST_P(StepWithNoPortNamed, TakesTheFirstFreePortOrSaysAtOnceThatThereIsNone) {
+TEST_P(StepWithNoPortNamed, UsesTheDevicesOwnUsbPortAndNeverAStrangersNorStoresOne) {
   const NoPortCase& c = GetParam();
   FormRig rig;
-  app::TMainForm& form = rig.Start();  // no ini file, no port at all
+  rig.AddPort(17);
+  std::vector<std::unique_ptr<InProcessDevice>> devices;
+  for (const auto& [number, serial] : c.devicePorts) {
+    devices.push_back(
+        std::make_unique<InProcessDevice>(rig.AddDevicePort(number, serial), AnswersAtOnce()));
+  }
+  platform::MemoryLine* late = nullptr;
+  if (c.pluggedInDuringTheWait) {
+    late = &rig.serial.Line(platform::DefaultPortPath(c.devicePorts.front().first));
+    late->present = false;
+  }
+  app::TMainForm& form = rig.Start();
   ASSERT_EQ(app::Link->PortNumber, 0);
-  rig.ui.errors.clear();
-  rig.ui.shown.clear();
-  std::unique_ptr<InProcessDevice> device;
-  if (c.portAppearsAfterStart)
-    device = std::make_unique<InProcessDevice>(rig.AddPort(2), AnswersAtOnce());
-  // A step that waits on no port is cancelled, so that the test ends either way.
-  rig.ui.onProgress = [](platform::ScriptedProgress& progress) {
-    if (app::Link->PortNumber == 0) progress.cancelled = true;
+  for (const std::optional<int>& choice : c.choices) rig.ui.portChoices.push_back(choice);
+  // The late device is plugged in on the wait's third look; a wait that goes on is cancelled.
+  int looks = 0;
+  rig.serial.onOpen = [&](const std::string&) {
+    if (!rig.ui.liveProgress) return;
+    if (late && ++looks == 3) late->present = true;
+    if (rig.serial.openAttempts.size() > 40) rig.ui.liveProgress->cancelled = true;
   };
 
   form.bGetParams->click();
 
-  if (c.portAppearsAfterStart) {
-    EXPECT_TRUE(BackupSaved(rig.ui)) << ::testing::PrintToString(rig.ui.shown);
-    EXPECT_EQ(app::Link->PortNumber, 2);
-  } else {
-    EXPECT_EQ(rig.ui.shown, std::vector<std::string>{"error: Нет свободного COM-порта!"});
-    EXPECT_EQ(rig.ui.progressCount, 0) << "the step waited instead";
-    EXPECT_TRUE(rig.serial.openAttempts.empty());
+  EXPECT_EQ(BackupSaved(rig.ui), c.backupSaved) << ::testing::PrintToString(rig.ui.shown);
+  EXPECT_EQ(rig.ui.lastPortEntries, c.entriesOffered);
+  EXPECT_EQ(OpenAttemptsOn(rig, 17), 0u);
+  EXPECT_TRUE(rig.serial.Line(platform::DefaultPortPath(17)).events.empty());
+  if (c.deviceOn != 0) {
+    EXPECT_GE(OpenAttemptsOn(rig, c.deviceOn), 1u);
   }
+  if (late) {
+    EXPECT_GE(looks, 3);
+  }
+  EXPECT_EQ(app::Link->PortNumber, c.portAfterStep);
+  // The number the search used stands for its own device again.
+  EXPECT_EQ(app::Link->PortPath(32), "/dev/ttyS15");
+  EXPECT_FALSE(rig.serial.IsOpen());
+  ASSERT_TRUE(rig.Close());
+  EXPECT_EQ(rig.IniValue("RS232", "Port"), std::to_string(c.portAfterStep));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StepWithNoPortNamed,
-                         ::testing::Values(NoPortCase{"NoneFree", false},
-                                           NoPortCase{"OneFreeByNow", true}),
-                         [](const ::testing::TestParamInfo<NoPortCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepWithNoPortNamed,
+    ::testing::Values(
+        NoPortCase{"DevicePlugged", {{2, "PB0001"}}, false, {}, {}, 2, true, 0},
+        NoPortCase{"DevicePluggedInDuringTheWait", {{3, "PB0001"}}, true, {}, {}, 3, true, 0},
+        NoPortCase{"NoDeviceTheWaitGoesOnUntilCancel", {}, false, {}, {}, 0, false, 0},
+        NoPortCase{"TwoDevicesTheUserChooses",
+                   {{1, "PB0001"}, {2, "PB0002"}},
+                   false,
+                   {1},
+                   {"COM1 (/dev/ttyACM0, PB0001)", "COM2 (/dev/ttyACM1, PB0002)"},
+                   2,
+                   true,
+                   2},
+        NoPortCase{"TwoDevicesTheUserCancels",
+                   {{1, "PB0001"}, {2, "PB0002"}},
+                   false,
+                   {std::nullopt},
+                   {"COM1 (/dev/ttyACM0, PB0001)", "COM2 (/dev/ttyACM1, PB0002)"},
+                   0,
+                   false,
+                   0}),
+    [](const ::testing::TestParamInfo<NoPortCase>& info) { return info.param.name; });
+
+// A stored port stays the user's, even a /dev/ttyS* port the device never answered on: the step
+// waits there, not on the device's USB port, and the ini file keeps it.
+TEST(StepPort, StoredPortIsKeptEvenWhereTheDeviceNeverAnswered) {
+  FormRig rig;
+  rig.AddPort(17);
+  InProcessDevice device(rig.AddDevicePort(1), AnswersAtOnce());
+  rig.WriteIni("[RS232]\r\nPort=17\r\n");
+  app::TMainForm& form = rig.Start();
+  ASSERT_EQ(app::Link->PortNumber, 17);
+  rig.serial.onOpen = [&](const std::string&) {
+    if (rig.ui.liveProgress && rig.serial.openAttempts.size() > 20) {
+      rig.ui.liveProgress->cancelled = true;
+    }
+  };
+  form.bGetParams->click();
+  EXPECT_FALSE(BackupSaved(rig.ui));
+  EXPECT_EQ(OpenAttemptsOn(rig, 1), 0u);
+  EXPECT_EQ(app::Link->PortNumber, 17);
+  ASSERT_TRUE(rig.Close());
+  EXPECT_EQ(rig.IniValue("RS232", "Port"), "17");
+}
 
 struct FolderCase {
   const char* name;
@@ -116,7 +190,7 @@ class RestoreDialogFolder : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(RestoreDialogFolder, IsTheFolderTheBackupIsWrittenTo) {
   FormRig rig;
   rig.context.place.programDirWritable = GetParam().programDirWritable;
-  InProcessDevice device(rig.AddPort(1), AnswersAtOnce());
+  InProcessDevice device(rig.AddDevicePort(1), AnswersAtOnce());
   app::TMainForm& form = rig.Start();
 
   form.bGetParams->click();

@@ -13,6 +13,12 @@
 
 namespace {
 
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
   FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
   const CliRun run = RunCli({"--port", "auto", "info"}, usb);
@@ -93,6 +99,46 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
   EXPECT_GE(usb.Calls(), 2u);
   ASSERT_EQ(StopSim(), 0);
   EXPECT_EQ(BlockFiles(), QStringList{"block_9D000000.bin"});
+}
+
+// The technician's usual order: the command first, then the device plugged in. With --wait the
+// command waits for the device's port to appear, and takes it; without a device it gives up
+// when --wait runs out.
+TEST_F(CliAgainstSimulator, AutoWithWaitTakesTheDevicePluggedInAfterTheStart) {
+  StartSim({"--power-delay", "0"});
+  // Nothing at the start and on the first pass of the wait; then the simulator's pty.
+  FakeUsbLookup usb({{}, {}, {DevicePort(pty_.toStdString(), "42")}});
+  const CliRun run = RunCli({"--port", "auto", "--wait", "30", "info"}, usb);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("МК (USB id 04D8:000A) пока не подключён — ожидаю подключения.\n", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("DeviceType: 7\n"), std::string::npos) << run.out;
+}
+
+TEST(CliAutoPort, WaitForADeviceThatNeverComesRunsOutWithStatus1) {
+  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
+  const CliRun run = RunCli({"--port", "auto", "--wait", "0.5", "info"}, usb);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("МК (USB id 04D8:000A) пока не подключён — ожидаю подключения.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Устройство не ответило за 0.5 с (--wait)."), std::string::npos)
+      << run.err;
+}
+
+// A second step of a visit starts on the port the first one found, with its serial number: the
+// service visit goes on with the device plugged in late.
+TEST_F(CliAgainstSimulator, AutoWithWaitServesTheLatePluggedDeviceThroughAWholeVisit) {
+  StartSim({"--power-delay", "0"});
+  FakeUsbLookup usb({{}, {DevicePort(pty_.toStdString(), "42")}});
+  const CliRun run = RunCli({"--port", "auto", "--wait", "30", "service",
+                             MakeRom("firmware.rom", 1), "--dir", Path("backups"), "--yes"},
+                            usb);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Count(run.err, "пока не подключён"), 1) << run.err;
+  EXPECT_EQ(Count(run.err, "МК появился на порту"), 1) << run.err;
 }
 
 }  // namespace

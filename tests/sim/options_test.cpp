@@ -76,6 +76,14 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(o.device.wireBaud, 19200u);
 }
 
+TEST(CommandLine, TtyNamesTheSerialDeviceToServe) {
+  sim::ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--tty", "/dev/ttyGS0", "--power-delay", "0"}, o, error)) << error;
+  EXPECT_EQ(o.ttyPath, "/dev/ttyGS0");
+  EXPECT_TRUE(o.linkPath.empty());
+}
+
 TEST(CommandLine, MakeRomTakesBlocksAndBase) {
   sim::ServerOptions o;
   std::string error;
@@ -178,5 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--refuse-baud", "0"}, "--refuse-baud: 0 is not a speed"},
                     BadCase{{"--wire-baud", "0"}, "--wire-baud: 0 is not a speed"},
                     BadCase{{"--wire-baud", "100000001"}, "not a number from 0 to 100000000"}));
+
+// --tty serves a device the simulator did not make: no symlink of its own, no host speed to see.
+INSTANTIATE_TEST_SUITE_P(
+    TtyArgs, BadCommandLineTest,
+    testing::Values(BadCase{{"--tty"}, "--tty needs a value"},
+                    BadCase{{"--tty="}, "--tty needs a device path"},
+                    BadCase{{"--tty", "/dev/ttyGS0", "--link", "/tmp/x"},
+                            "--link only goes with the simulator's own pty"},
+                    BadCase{{"--tty", "/dev/ttyGS0", "--refuse-baud", "9600"},
+                            "--refuse-baud only goes with the simulator's own pty"}));
 
 }  // namespace

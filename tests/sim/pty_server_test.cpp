@@ -402,6 +402,121 @@ TEST(PtyServer, RefusedSpeedIsNotHeard) {
   EXPECT_EQ(unheard, 1);
 }
 
+// A pseudo-terminal pair made by the test: its slave stands for an existing serial device (a
+// USB gadget's /dev/ttyGS0), its master for the host at the other end of the cable. Closing the
+// master is the host side going away, as an unplugged gadget hangs up its tty.
+class HostEnd {
+ public:
+  HostEnd() {
+    master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    char name[256];
+    if (!master_.Valid() || ::grantpt(master_.Get()) != 0 || ::unlockpt(master_.Get()) != 0 ||
+        ::ptsname_r(master_.Get(), name, sizeof name) != 0) {
+      master_.Reset();
+      return;
+    }
+    slavePath_ = name;
+    // The host's end is raw; the device's end keeps the terminal's cooked defaults (echo, line
+    // editing) until the simulator sets it raw.
+    termios raw{};
+    ::tcgetattr(master_.Get(), &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(master_.Get(), TCSANOW, &raw);
+  }
+  bool Valid() const { return master_.Valid(); }
+  int Fd() const { return master_.Get(); }
+  const std::string& DevicePath() const { return slavePath_; }
+  void Unplug() { master_.Reset(); }
+
+ private:
+  sim::UniqueFd master_;
+  std::string slavePath_;
+};
+
+// Waits until the file at `path` holds `text`, at most kLimit; returns the file's text.
+std::string WaitForText(const std::string& path, const std::string& text) {
+  const auto deadline = Clock::now() + kLimit;
+  for (;;) {
+    std::ifstream file(path);
+    std::stringstream all;
+    all << file.rdbuf();
+    if (all.str().find(text) != std::string::npos || Clock::now() > deadline) return all.str();
+    ::usleep(10000);
+  }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// --tty serves an existing terminal set raw: the host hears the echo once (no line discipline
+// echo of its own) and the reply. When the host side goes (an unplug) the device loses its power
+// and the log says so; when a device comes back under the same name (here a symlink moved to a new
+// terminal, as udev does for a re-plugged gadget) the same simulator answers it.
+TEST(TtyServer, ServesAnExistingTerminalRawAcrossAnUnplugAndAReplug) {
+  simtest::TempDir dir;
+  const std::string device = dir.File("ttyGS0");
+  auto first = std::make_unique<HostEnd>();
+  ASSERT_TRUE(first->Valid());
+  std::filesystem::create_symlink(first->DevicePath(), device);
+  const std::string log = dir.File("frames");
+  SimProcess sim({"--tty", device, "--power-delay", "0", "--log", log});
+  ASSERT_TRUE(sim.Started());
+  EXPECT_EQ(sim.FirstLine(), "tty: " + device);
+
+  WriteAll(first->Fd(), kIdentify);
+  EXPECT_EQ(ReadBytes(first->Fd(), 6 + 13), simtest::Concat(kIdentify, kIdentifyReply));
+  // Nothing more: a cooked terminal would have echoed the request a second time.
+  pollfd p{first->Fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 200), 0);
+
+  first->Unplug();
+  EXPECT_NE(WaitForText(log, "EVT line hung up").find("device powered off"), std::string::npos);
+
+  HostEnd second;
+  ASSERT_TRUE(second.Valid());
+  std::filesystem::remove(device);
+  std::filesystem::create_symlink(second.DevicePath(), device);
+  EXPECT_NE(WaitForText(log, "EVT line reopened: " + device).find("line reopened"),
+            std::string::npos);
+  WriteAll(second.Fd(), kIdentify);
+  EXPECT_EQ(ReadBytes(second.Fd(), 6 + 13), simtest::Concat(kIdentify, kIdentifyReply));
+
+  const int status = sim.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string text = WaitForText(log, "");
+  EXPECT_NE(text.find("EVT host back on " + device + " (plugged in again)"), std::string::npos)
+      << text;
+  // Powered off by the unplug: the Identify after it is a new power-up.
+  EXPECT_EQ(Count(text, "EVT power-up"), 2u) << text;
+}
+
+struct BadTtyCase {
+  const char* name;
+  const char* path;
+  const char* message;
+};
+
+class BadTty : public testing::TestWithParam<BadTtyCase> {};
+
+TEST_P(BadTty, EndsTheStartWithStatus1) {
+  SimProcess sim({"--tty", GetParam().path});
+  ASSERT_TRUE(sim.Started());
+  EXPECT_EQ(sim.FirstLine(), "");
+  const int status = sim.WaitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(sim.ErrorText().find(GetParam().message), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadTty,
+    testing::Values(BadTtyCase{"Missing", "/nonexistent/ttyGS0",
+                               "cannot open /nonexistent/ttyGS0: No such file or directory"},
+                    BadTtyCase{"NotATerminal", "/dev/null", "/dev/null is no serial device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PtyServer, BadOptionEndsWithStatus2) {
   SimProcess sim({"--version", "70000"});
   ASSERT_TRUE(sim.Started());
