@@ -4,7 +4,7 @@
 
 #include "device_check.h"
 #include "port_argument.h"
-#include "terminal_safe.h"
+#include "safe_text.h"
 
 namespace cli {
 namespace {
@@ -37,11 +37,12 @@ std::string DescribeUsbPort(const platform::UsbSerialPort& port) {
   };
   if (port.hasUsbIds) add(UsbId(port));
   // What the device says of itself is printed, escaped: it may hold anything.
-  if (!port.serialNumber.empty()) add("serial " + TerminalSafe(port.serialNumber));
-  std::string name = TerminalSafe(port.manufacturer);
-  if (!port.description.empty()) name += (name.empty() ? "" : " ") + TerminalSafe(port.description);
+  if (!port.serialNumber.empty()) add("serial " + platform::SafeText(port.serialNumber));
+  std::string name = platform::SafeText(port.manufacturer);
+  if (!port.description.empty())
+    name += (name.empty() ? "" : " ") + platform::SafeText(port.description);
   add(name);
-  const std::string path = TerminalSafe(port.path);
+  const std::string path = platform::SafeText(port.path);
   return details.empty() ? path : path + " (" + details + ")";
 }
 

@@ -6,8 +6,8 @@
 
 #include "cli_texts.h"
 #include "device_step.h"
+#include "safe_text.h"
 #include "step_parts.h"
-#include "terminal_safe.h"
 
 namespace cli {
 namespace {
@@ -60,7 +60,7 @@ bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {
       ports_.Bind(portNumber_, *moved);
-      context_.ui.Say(texts::kDeviceMovedTo + TerminalSafe(*moved) + ".");
+      context_.ui.Say(texts::kDeviceMovedTo + platform::SafeText(*moved) + ".");
       // The step reopens the port, now on the new path.
       link_->SetActive(false);
     }

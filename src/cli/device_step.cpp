@@ -41,10 +41,10 @@ bool AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
 // A port held by another program (the window, a terminal program) is waited for like an absent
 // one; without a word the user would only see the wait for the device.
 void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
-  const std::vector<PortHolder> holders = PortHolders(path);
+  const std::vector<platform::PortHolder> holders = platform::PortHolders(path);
   ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
-                         : texts::kPortPrefix + path + texts::kPortBusyBy + HoldersText(holders) +
-                               texts::kPortBusyWaiting);
+                         : texts::kPortPrefix + path + texts::kPortBusyBy +
+                               platform::HoldersText(holders) + texts::kPortBusyWaiting);
 }
 
 // Puts the port, its USB serial number and the device as it answered into the run's record line

@@ -13,7 +13,7 @@
 #include "gang.h"
 #include "report_format.h"
 #include "run_record.h"
-#include "terminal_safe.h"
+#include "safe_text.h"
 
 namespace cli {
 namespace {
@@ -139,7 +139,7 @@ class HistoryCommand : public Command {
                                    StatusCell(line)};
       // A record is a file anyone with the user's rights may have written, and its serial
       // numbers came from devices: nothing of it reaches the terminal unescaped.
-      for (std::string& cell : row) cell = TerminalSafe(cell);
+      for (std::string& cell : row) cell = platform::SafeText(cell);
       cells.push_back(std::move(row));
     }
     PrintTable(context.results, cells);

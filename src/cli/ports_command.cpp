@@ -8,7 +8,7 @@
 #include "exit_status.h"
 #include "port_list.h"
 #include "report_format.h"
-#include "terminal_safe.h"
+#include "safe_text.h"
 
 namespace cli {
 namespace {
@@ -55,9 +55,9 @@ class PortsCommand : public Command {
       // What the devices say of themselves may hold anything: escaped for the terminal (the
       // JSON above carries it as it is, QJsonDocument escaping it there).
       cells.push_back({row.number ? "COM" + std::to_string(row.number) : "-",
-                       TerminalSafe(row.path), UsbIdText(usb), TerminalSafe(usb.serialNumber),
-                       TerminalSafe(usb.manufacturer), TerminalSafe(usb.description),
-                       row.device ? "<- МК" : ""});
+                       platform::SafeText(row.path), UsbIdText(usb),
+                       platform::SafeText(usb.serialNumber), platform::SafeText(usb.manufacturer),
+                       platform::SafeText(usb.description), row.device ? "<- МК" : ""});
     }
     PrintTable(context.results, cells);
     return kExitDone;

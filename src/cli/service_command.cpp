@@ -18,11 +18,11 @@
 #include "restore.h"
 #include "restore_verify.h"
 #include "rom_image.h"
+#include "safe_text.h"
 #include "service_record.h"
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
-#include "terminal_safe.h"
 #include "upload.h"
 
 namespace cli {
@@ -234,8 +234,9 @@ class Visit {
     if (serial_.empty()) serial_ = serial;
     if (serial == serial_) return true;
     otherDevice_ = true;
-    ui_.ShowError(texts::kVisitOtherDevice + TerminalSafe(serial) + texts::kVisitOtherDeviceMiddle +
-                  TerminalSafe(serial_) + texts::kVisitOtherDeviceEnd);
+    ui_.ShowError(texts::kVisitOtherDevice + platform::SafeText(serial) +
+                  texts::kVisitOtherDeviceMiddle + platform::SafeText(serial_) +
+                  texts::kVisitOtherDeviceEnd);
     return false;
   }
 

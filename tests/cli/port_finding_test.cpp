@@ -170,15 +170,15 @@ class FakeProc : public ::testing::Test {
 TEST_F(FakeProc, TheHolderOfALockOnTheNodeIsNamed) {
   WriteLocks("1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
              "2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
-  const std::vector<cli::PortHolder> holders = cli::PortHolders(node_, Proc());
+  const std::vector<platform::PortHolder> holders = platform::PortHolders(node_, Proc());
   ASSERT_EQ(holders.size(), 1u);
-  EXPECT_EQ(cli::HoldersText(holders), "minicom (pid 4242)");
+  EXPECT_EQ(platform::HoldersText(holders), "minicom (pid 4242)");
 }
 
 TEST_F(FakeProc, WithoutALockAProcessWithTheNodeOpenIsNamed) {
   WriteLocks("");
   ASSERT_EQ(::symlink(node_.c_str(), (Proc() + "/4242/fd/3").c_str()), 0);
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())), "minicom (pid 4242)");
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(node_, Proc())), "minicom (pid 4242)");
 }
 
 struct OpenCase {
@@ -203,7 +203,7 @@ TEST_P(FakeProcOpen, AProcessHoldsThePortWhenADescriptorLeadsToItsNode) {
       std::string(GetParam().fdTarget) == "NODE" ? node_ : GetParam().fdTarget;
   ASSERT_EQ(::symlink("/mnt/stuck/file", (Proc() + "/4242/fd/0").c_str()), 0);
   ASSERT_EQ(::symlink(target.c_str(), (Proc() + "/4242/fd/5").c_str()), 0);
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(port, Proc())),
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(port, Proc())),
             GetParam().held ? "minicom (pid 4242)" : "");
 }
 
@@ -223,13 +223,13 @@ TEST_F(FakeProc, AHoldersCommandNameIsEscapedForTheTerminal) {
       "com\xff\n");
   comm.close();
   WriteLocks("2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())),
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(node_, Proc())),
             "mini\\x1B]2;owned\\x07com\\xFF (pid 4242)");
 }
 
 TEST_F(FakeProc, NobodyVisibleGivesNoHolder) {
   WriteLocks("1: FLOCK  ADVISORY  WRITE 4242 00:00:1 0 EOF\n");
-  EXPECT_TRUE(cli::PortHolders(node_, Proc()).empty());
+  EXPECT_TRUE(platform::PortHolders(node_, Proc()).empty());
 }
 
 struct AccessCase {

@@ -1,10 +1,10 @@
-#include "terminal_safe.h"
+#include "safe_text.h"
 
 #include <QChar>
 #include <cstdint>
 #include <cstdio>
 
-namespace cli {
+namespace platform {
 namespace {
 
 // The length of the valid UTF-8 sequence at text[at], with its code point; 0 when it is not one
@@ -62,7 +62,7 @@ std::string Escape(const char* format, unsigned value) {
 
 }  // namespace
 
-std::string TerminalSafe(const std::string& text) {
+std::string SafeText(const std::string& text) {
   std::string safe;
   safe.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
@@ -87,4 +87,4 @@ std::string TerminalSafe(const std::string& text) {
   return safe;
 }
 
-}  // namespace cli
+}  // namespace platform

@@ -1,7 +1,7 @@
-// Texts from outside the program printed on a terminal: control characters, format characters and
-// bytes that are not UTF-8 escaped, everything else kept.
+// Texts from outside the program shown on a terminal or in a window: control characters, format
+// characters and bytes that are not UTF-8 escaped, everything else kept.
 
-#include "terminal_safe.h"
+#include "safe_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@ struct SafeCase {
   std::string printed;
 };
 
-class TerminalSafeText : public ::testing::TestWithParam<SafeCase> {};
+class SafeText : public ::testing::TestWithParam<SafeCase> {};
 
-TEST_P(TerminalSafeText, EscapesWhatCouldCommandTheTerminal) {
-  EXPECT_EQ(cli::TerminalSafe(GetParam().raw), GetParam().printed);
+TEST_P(SafeText, EscapesWhatCouldCommandTheTerminal) {
+  EXPECT_EQ(platform::SafeText(GetParam().raw), GetParam().printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TerminalSafeText,
+    Cases, SafeText,
     ::testing::Values(SafeCase{"Plain", "Microchip Technology Inc.", "Microchip Technology Inc."},
                       SafeCase{"CyrillicKept", "Устройство №1", "Устройство №1"},
                       SafeCase{"Empty", "", ""},

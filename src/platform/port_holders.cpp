@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "terminal_safe.h"
+#include "safe_text.h"
 
-namespace cli {
+namespace platform {
 namespace {
 
 std::string ProcessName(const std::string& procRoot, pid_t pid) {
@@ -73,8 +73,8 @@ void OpenHolders(const std::string& node, const std::string& procRoot,
   if (!proc) return;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
-    if (name.empty() || !std::all_of(name.begin(), name.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;  // not a process
     }
     const std::string fdFolder = procRoot + "/" + name + "/fd";
@@ -110,9 +110,9 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
   for (const PortHolder& h : holders) {
     if (!text.empty()) text += ", ";
     // A command name is whatever its program chose, escape sequences included.
-    text += TerminalSafe(h.name) + " (pid " + std::to_string(h.pid) + ")";
+    text += SafeText(h.name) + " (pid " + std::to_string(h.pid) + ")";
   }
   return text;
 }
 
-}  // namespace cli
+}  // namespace platform
