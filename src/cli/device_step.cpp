@@ -57,7 +57,7 @@ class RecordFactsOnExit {
   ~RecordFactsOnExit() {
     try {
       platform::ServiceRecordEntry& record = context_.record;
-      TracingLink& link = session_.Link();
+      dl::TracingLink& link = session_.Link();
       record.portNumber = port_.boundForRun ? 0 : port_.number;
       record.portPath = link.PortPath(link.PortNumber);
       const std::string serial = report_.usbSerial.empty()
