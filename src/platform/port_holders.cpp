@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "port_look.h"
 #include "safe_text.h"
 
 namespace platform {
@@ -113,6 +114,18 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
     text += SafeText(h.name) + " (pid " + std::to_string(h.pid) + ")";
   }
   return text;
+}
+
+bool SystemPortLook::Exists(const std::string& path) const {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+bool SystemPortLook::Accessible(const std::string& path) const {
+  return ::access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+std::vector<PortHolder> SystemPortLook::Holders(const std::string& path) const {
+  return PortHolders(path);
 }
 
 }  // namespace platform

@@ -31,6 +31,9 @@ class Progress {
   // True once the user has pressed Cancel (or Ctrl-C), and nothing else: what counts once the
   // device has answered, when the wait's own checks must no longer end the step.
   virtual bool CancelPressed() const { return Cancelled(); }
+  // A further line under the text, such as what a wait for the device sees of its port; an empty
+  // text takes it away. A front end without room for it ignores it.
+  virtual void SetDetail(const std::string& /*text*/) {}
 };
 
 // Which kind of file a step asks the user to choose.
