@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
+#include <chrono>
 
 #include "app_texts.h"
 #include "backup.h"
@@ -13,25 +16,25 @@
 #include "form_placement.h"
 #include "program_dir.h"
 #include "restore.h"
+#include "restore_verify.h"
 #include "step_parts.h"
 #include "step_record.h"
+#include "step_ui.h"
 #include "upload.h"
 #include "user_interface.h"
+#include "wait_line.h"
 #include "window_position.h"
 
 namespace app {
 
 dl::TDL_RS* Link = nullptr;
 
-namespace {}  // namespace
-
 TMainForm::TMainForm(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       context_(context),
-      runner_(context.ui, [this](bool) { UpdateActionButtons(); }),
-      files_(context.ui) {
+      runner_(context.ui, [this](bool) { UpdateActionButtons(); }) {
   CreateControls();
   connect(cbAuto, &QCheckBox::toggled, this,
           [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
@@ -108,9 +111,10 @@ void TMainForm::FormShow() {
   // tells which device each port number stands for, and making the link probes the ports.
   std::optional<platform::TMIniFile> ini = OpenIniReporting();
   if (ini) context_.ports.LoadBindings(*ini);
-  context_.link = std::make_unique<dl::TDL_RS>(
+  context_.link = std::make_unique<dl::TracingLink>(
       dl::LinkPlatform{context_.serial, context_.clock, context_.messages, context_.priority,
-                       context_.ports, context_.ui});
+                       context_.ports, context_.ui},
+      context_.trace);
   Link = context_.link.get();
   Link->SetLineMode(dl::kLineModeRs232);
   AutoSearch = true;
@@ -174,33 +178,101 @@ void TMainForm::bSetParamsClick() {
   RunStep([this] { SetParamsStep(); });
 }
 
-boot::StepEnv TMainForm::StepEnvironment() {
+void TMainForm::RunWindowStep(WindowStep step,
+                              const std::function<boot::StepReport(boot::StepEnv&)>& body) {
+  if (!Link) return;
   static const platform::NoUsbSerialLookup noUsb;
-  return boot::StepEnv{*Link,          context_.ui,
-                       files_,         context_.messages,
-                       context_.clock, context_.usb ? *context_.usb : noUsb,
-                       *this,          backupDir_};
+  static const platform::SystemPortLook systemLook;
+  const platform::PortLook& look = context_.portLook ? *context_.portLook : systemLook;
+  StepUi ui(context_.ui, context_.clock,
+            [&look](uint32_t waitedMs) { return WaitLine(*Link, look, waitedMs); });
+  platform::DialogFileSource files(ui);
+  boot::StepEnv env{*Link,          ui,
+                    files,          context_.messages,
+                    context_.clock, context_.usb ? *context_.usb : noUsb,
+                    *this,          backupDir_};
+  if (step == WindowStep::Restore) {
+    env.acceptDevice = [this](const boot::StepReport& device) {
+      PreselectBackupOf(device);
+      return true;
+    };
+  }
+
+  context_.trace.Clear();
+  const QDateTime started = QDateTime::currentDateTime();
+  const auto start = std::chrono::steady_clock::now();
+  const boot::StepReport report = body(env);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  if (step == WindowStep::Backup && report.Done()) {
+    backups_.push_back(
+        {report.backupWritten, report.device.value_or(boot::Identification{}), report.usbSerial});
+  }
+  std::vector<std::string> added;
+  TraceFile trace;
+  const std::string state = StateLine(step, report);
+  if (!state.empty()) {
+    added.push_back(state);
+    if (!context_.trace.Empty()) {
+      const std::string port = Link->PortPath(Link->PortNumber);
+      trace = WriteTraceFile(context_.trace, backupDir_,
+                             std::string("pic32boot ") + StepName(step) + " COM" +
+                                 std::to_string(Link->PortNumber) + " (" + port + ")",
+                             port, boot::NowLocal());
+      added.push_back(trace.line);
+    }
+  }
+  if (const std::optional<HeldBox> box = OneBox(ui.TakeHeld(), added)) {
+    if (box->error) {
+      platform::ErrorBox(context_.ui, box->text);
+    } else {
+      platform::InfoBox(context_.ui, box->text);
+    }
+  }
+  AppendStepRecord(context_, StepName(step), report, started, seconds, trace.path);
+}
+
+void TMainForm::PreselectBackupOf(const boot::StepReport& device) {
+  const auto same = [&device](const SessionBackup& backup) {
+    if (!device.device || backup.device.DeviceType != device.device->DeviceType ||
+        backup.device.DeviceVersion != device.device->DeviceVersion) {
+      return false;
+    }
+    // The USB serial number tells two devices of one type apart, when both ports have one.
+    return backup.usbSerial.empty() || device.usbSerial.empty() ||
+           backup.usbSerial == device.usbSerial;
+  };
+  QString newest;
+  for (auto it = backups_.rbegin(); it != backups_.rend(); ++it) {
+    if (same(*it) && QFileInfo::exists(QString::fromStdString(it->path))) {
+      newest = QString::fromStdString(it->path);
+      break;
+    }
+  }
+  // The dialog still opens in the backup folder, and lists every file there.
+  OpenDialog2->setDirectory(backupDir_.empty() ? QDir::currentPath()
+                                               : QString::fromStdString(backupDir_));
+  OpenDialog2->selectFile(newest.isEmpty() ? QString() : QFileInfo(newest).fileName());
 }
 
 // Step 1, the settings backup.
 void TMainForm::GetParamsStep() {
-  if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "backup", [&env] { return boot::Backup(env); });
+  RunWindowStep(WindowStep::Backup, [](boot::StepEnv& env) { return boot::Backup(env); });
 }
 
 // Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
-  if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "upload", [&env] { return boot::Upload(env); });
+  RunWindowStep(WindowStep::Upload, [](boot::StepEnv& env) { return boot::Upload(env); });
 }
 
-// Step 3, the settings restore.
+// Step 3, the settings restore; what it wrote is read back and compared.
 void TMainForm::SetParamsStep() {
-  if (!Link) return;
-  boot::StepEnv env = StepEnvironment();
-  RunRecordedStep(context_, "restore", [&env] { return boot::Restore(env); });
+  RunWindowStep(WindowStep::Restore, [](boot::StepEnv& env) {
+    boot::StepReport report = boot::Restore(env);
+    if (report.Done()) boot::VerifyRestore(env, report);
+    return report;
+  });
 }
 
 }  // namespace app

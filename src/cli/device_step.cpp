@@ -68,6 +68,7 @@ class RecordFactsOnExit {
         record.deviceType = report_.device->DeviceType;
         record.deviceVersion = report_.device->DeviceVersion;
       }
+      if (report_.verify) record.verified = report_.Done();
     } catch (const std::exception&) {
       // The record goes without them.
     }

@@ -85,6 +85,7 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   }
   InsertIfSet(object, "backup", entry.backupWritten);
   InsertIfSet(object, "restored", entry.fileRestored);
+  if (entry.verified) object.insert("verified", *entry.verified);
   InsertIfSet(object, "traceFile", entry.traceFile);
   return object;
 }
