@@ -191,12 +191,11 @@ void TMainForm::RunWindowStep(WindowStep step,
                     files,          context_.messages,
                     context_.clock, context_.usb ? *context_.usb : noUsb,
                     *this,          backupDir_};
-  if (step == WindowStep::Restore) {
-    env.acceptDevice = [this](const boot::StepReport& device) {
-      PreselectBackupOf(device);
-      return true;
-    };
-  }
+  env.acceptDevice = [this, step, &ui](const boot::StepReport& device) {
+    ui.DeviceAnswered();
+    if (step == WindowStep::Restore) PreselectBackupOf(device);
+    return true;
+  };
 
   context_.trace.Clear();
   const QDateTime started = QDateTime::currentDateTime();

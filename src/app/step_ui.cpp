@@ -7,15 +7,23 @@
 namespace app {
 namespace {
 
-// The window's progress window with the wait's line under the waiting text.
+// The window's progress window with the wait's line under the waiting text. The line comes with
+// the first pass of the wait that went unanswered (a device that answers at once never shows it)
+// and goes when the text changes or the device has answered.
 class WatchedProgress : public platform::Progress {
  public:
   WatchedProgress(std::unique_ptr<platform::Progress> shown, platform::Clock& clock,
-                  std::function<std::string(uint32_t)> waitLine)
+                  std::function<std::string(uint32_t)> waitLine, StepUi::WaitState& wait)
       : shown_(std::move(shown)),
         clock_(clock),
         waitLine_(std::move(waitLine)),
-        madeAt_(clock.TickMs()) {}
+        wait_(wait),
+        madeAt_(clock.TickMs()) {
+    wait_.live = this;
+  }
+  ~WatchedProgress() override {
+    if (wait_.live == this) wait_.live = nullptr;
+  }
 
   void SetLabel(const std::string& text) override {
     shown_->SetLabel(text);
@@ -32,14 +40,14 @@ class WatchedProgress : public platform::Progress {
   }
   // The wait tests Cancel once per pass, after an unanswered Identify: the moment to look again.
   bool Cancelled() const override {
+    unanswered_ = true;
     Look();
     return shown_->Cancelled();
   }
   bool CancelPressed() const override { return shown_->CancelPressed(); }
 
- private:
   void Look() const {
-    const std::string line = waiting_ && waitLine_
+    const std::string line = waiting_ && unanswered_ && !wait_.answered && waitLine_
                                  ? waitLine_(static_cast<uint32_t>(clock_.TickMs() - madeAt_))
                                  : std::string();
     if (line == detail_) return;
@@ -47,11 +55,14 @@ class WatchedProgress : public platform::Progress {
     shown_->SetDetail(line);
   }
 
+ private:
   std::unique_ptr<platform::Progress> shown_;
   platform::Clock& clock_;
   const std::function<std::string(uint32_t)> waitLine_;
+  StepUi::WaitState& wait_;
   const uint32_t madeAt_;
   bool waiting_ = false;
+  mutable bool unanswered_ = false;
   mutable std::string detail_;
 };
 
@@ -89,7 +100,12 @@ int StepUi::AskConfirmation(const std::string& text) {
 }
 
 std::unique_ptr<platform::Progress> StepUi::CreateProgress() {
-  return std::make_unique<WatchedProgress>(window_.CreateProgress(), clock_, waitLine_);
+  return std::make_unique<WatchedProgress>(window_.CreateProgress(), clock_, waitLine_, wait_);
+}
+
+void StepUi::DeviceAnswered() {
+  wait_.answered = true;
+  if (wait_.live) static_cast<const WatchedProgress*>(wait_.live)->Look();
 }
 
 std::optional<int> StepUi::ChoosePort(const std::vector<std::string>& entries, int selected) {

@@ -5,9 +5,10 @@
 //     ended, so that the window can show them as one box with what it adds: the verify's result
 //     after a restore, the device's state and the trace file after a failure. A question or a
 //     file dialog shows the boxes held before it first, so that the order stays.
-//   - while a progress window shows the waiting text «Переподключите питание МК», a line under it
-//     says what the wait sees of the port (`waitLine`, given the milliseconds since the window was
-//     made); it is looked at again on every pass of the wait and goes when the text changes.
+//   - while a progress window shows the waiting text «Переподключите питание МК» and the wait has
+//     gone unanswered at least once, a line under it says what the wait sees of the port
+//     (`waitLine`, given the milliseconds since the window was made); it is looked at again on
+//     every pass of the wait and goes when the text changes or the device has answered.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,15 @@ class StepUi : public platform::UserInterface {
 
   // The boxes held since the last call, in the order they came.
   std::vector<HeldBox> TakeHeld();
+  // The device has answered the wait: the line under the waiting text goes (a restore keeps the
+  // waiting text while its file is chosen).
+  void DeviceAnswered();
+
+  // Whether the device has answered, and the progress window that shows the wait's line.
+  struct WaitState {
+    bool answered = false;
+    const platform::Progress* live = nullptr;
+  };
 
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
@@ -48,6 +58,7 @@ class StepUi : public platform::UserInterface {
   platform::Clock& clock_;
   std::function<std::string(uint32_t)> waitLine_;
   std::vector<HeldBox> held_;
+  WaitState wait_;
 };
 
 }  // namespace app

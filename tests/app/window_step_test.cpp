@@ -211,6 +211,45 @@ TEST(WaitLine, FollowsThePortAsItComesAndGoesWhenTheDeviceHasAnswered) {
   EXPECT_NE(rig.ui.lastProgress.label, "Переподключите питание МК");
 }
 
+TEST(WaitLine, NeverShowsWhenTheDeviceAnswersAtOnce) {
+  FormRig rig;
+  InProcessDevice device(rig.AddPort(1), AnswersAtOnce());
+  rig.WriteIni("[RS232]\r\nPort=1\r\n");
+  rig.Start();
+  rig.Form().bGetParams->click();
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_EQ(rig.ui.shown[0].rfind(kSaved, 0), 0u) << rig.ui.shown[0];
+  EXPECT_EQ(rig.ui.lastProgress.details, std::vector<std::string>{});
+}
+
+// The restore's file is chosen while the waiting text still shows: the line has gone by then.
+TEST(WaitLine, IsGoneWhileTheRestoresFileIsChosen) {
+  WatchingUi ui;
+  FormRig rig(&ui);
+  sim::DeviceOptions slow = AnswersAtOnce();
+  slow.powerDelayMs = 1500;  // from the first Identify after power-off
+  InProcessDevice device(rig.AddPort(1), slow);
+  rig.WriteIni("[RS232]\r\nPort=1\r\n");
+  rig.Start();
+  MakeBackup(rig, ui);
+  device.device.PowerOff();
+  std::string label = "<no dialog>", detail;
+  std::vector<std::string> details;
+  ui.beforeFileDialog = [&] {
+    label = ui.liveProgress->label;
+    detail = ui.liveProgress->detail;
+    details = ui.liveProgress->details;
+  };
+  ui.confirmations.push_back(platform::kAnswerYes);
+  ui.fileChoices.push_back(std::nullopt);
+  rig.Form().bSetParams->click();
+
+  EXPECT_EQ(label, "Переподключите питание МК");
+  EXPECT_EQ(detail, "");
+  ASSERT_GE(details.size(), 2u) << ::testing::PrintToString(details);
+  EXPECT_EQ(details.front(), kPort1 + "порт открыт, МК не отвечает. Ожидание 0 с.");
+}
+
 // ---- Step 3 offers the backup step 1 made ----
 
 struct OfferCase {
