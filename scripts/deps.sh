@@ -25,8 +25,10 @@ ensure_packages() {
 
 # What building and testing need on a fresh Debian machine.
 # dpkg-dev and file: the test that builds the Debian package (dpkg-shlibdeps, CPack's type check).
+# qt6-translations-l10n: Qt's Russian texts, which the window loads for its file dialogs.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-                libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev libmd-dev dpkg-dev file)
+                qt6-translations-l10n libgtest-dev libgmock-dev fonts-dejavu-core libcli11-dev
+                libmd-dev dpkg-dev file)
 
 # What packaging/build-deb needs: the programs' build, CPack's helpers (dpkg-shlibdeps, file).
 PACKAGE_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libcli11-dev libmd-dev

@@ -1,7 +1,7 @@
 # The Debian package, made by CPack's DEB generator from what `cmake --install` installs (prefix
 # /usr): `cpack -G DEB` in a build tree, or packaging/build-deb. Its dependencies are worked out by
-# dpkg-shlibdeps from the libraries the programs link; only the Qt platform plugins, which the
-# window loads at run time, are named here.
+# dpkg-shlibdeps from the libraries the programs link; only what the window loads at run time is
+# named here: the Qt platform plugins, and Qt's Russian texts for its file dialogs.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pic32boot)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -23,7 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # pic32boot_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst
                                        ${CMAKE_CURRENT_LIST_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
+#include <chrono>
 
 #include "app_texts.h"
 #include "backup.h"
@@ -14,25 +17,25 @@
 #include "form_placement.h"
 #include "program_dir.h"
 #include "restore.h"
+#include "restore_verify.h"
 #include "step_parts.h"
 #include "step_record.h"
+#include "step_ui.h"
 #include "upload.h"
 #include "user_interface.h"
+#include "wait_line.h"
 #include "window_position.h"
 
 namespace app {
 
 dl::TDL_RS* Link = nullptr;
 
-namespace {}  // namespace
-
 TMainForm::TMainForm(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       context_(context),
-      runner_(context.ui, [this](bool) { UpdateActionButtons(); }),
-      files_(context.ui) {
+      runner_(context.ui, [this](bool) { UpdateActionButtons(); }) {
   CreateControls();
   connect(cbAuto, &QCheckBox::toggled, this,
           [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
@@ -117,9 +120,10 @@ void TMainForm::FormShow() {
       platform::ErrorBox(context_.ui, warning);
     }
   }
-  context_.link = std::make_unique<dl::TDL_RS>(
+  context_.link = std::make_unique<dl::TracingLink>(
       dl::LinkPlatform{context_.serial, context_.clock, context_.messages, context_.priority,
-                       context_.ports, context_.ui});
+                       context_.ports, context_.ui},
+      context_.trace);
   Link = context_.link.get();
   Link->SetLineMode(dl::kLineModeRs232);
   AutoSearch = true;
@@ -192,36 +196,99 @@ const platform::UsbSerialLookup& TMainForm::Usb() const {
   return context_.usb ? *context_.usb : noUsb;
 }
 
-boot::StepEnv TMainForm::StepEnvironment(platform::MessageLoop& messages) {
-  return boot::StepEnv{*Link,          context_.ui, files_, messages,
-                       context_.clock, Usb(),       *this,  backupDir_};
+void TMainForm::RunWindowStep(WindowStep step,
+                              const std::function<boot::StepReport(boot::StepEnv&)>& body) {
+  if (!Link) return;
+  // With no port named, the device's own USB port is looked for; the wait's passes look again.
+  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
+  if (!port.Prepare()) return;
+  static const platform::SystemPortLook systemLook;
+  const platform::PortLook& look = context_.portLook ? *context_.portLook : systemLook;
+  StepUi ui(context_.ui, context_.clock,
+            [&look](uint32_t waitedMs) { return WaitLine(*Link, look, waitedMs); });
+  platform::DialogFileSource files(ui);
+  boot::StepEnv env{*Link, ui, files, port, context_.clock, Usb(), *this, backupDir_};
+  env.acceptDevice = [this, step, &ui](const boot::StepReport& device) {
+    ui.DeviceAnswered();
+    if (step == WindowStep::Restore) PreselectBackupOf(device);
+    return true;
+  };
+
+  context_.trace.Clear();
+  const QDateTime started = QDateTime::currentDateTime();
+  const auto start = std::chrono::steady_clock::now();
+  const boot::StepReport report = body(env);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  if (step == WindowStep::Backup && report.Done()) {
+    backups_.push_back(
+        {report.backupWritten, report.device.value_or(boot::Identification{}), report.usbSerial});
+  }
+  std::vector<std::string> added;
+  TraceFile trace;
+  const std::string state = StateLine(step, report);
+  if (!state.empty()) {
+    added.push_back(state);
+    if (!context_.trace.Empty()) {
+      const std::string port = Link->PortPath(Link->PortNumber);
+      trace = WriteTraceFile(context_.trace, backupDir_,
+                             std::string("pic32boot ") + StepName(step) + " COM" +
+                                 std::to_string(Link->PortNumber) + " (" + port + ")",
+                             port, boot::NowLocal());
+      added.push_back(trace.line);
+    }
+  }
+  if (const std::optional<HeldBox> box = OneBox(ui.TakeHeld(), added)) {
+    if (box->error) {
+      platform::ErrorBox(context_.ui, box->text);
+    } else {
+      platform::InfoBox(context_.ui, box->text);
+    }
+  }
+  AppendStepRecord(context_, StepName(step), report, started, seconds, trace.path);
+}
+
+void TMainForm::PreselectBackupOf(const boot::StepReport& device) {
+  const auto same = [&device](const SessionBackup& backup) {
+    if (!device.device || backup.device.DeviceType != device.device->DeviceType ||
+        backup.device.DeviceVersion != device.device->DeviceVersion) {
+      return false;
+    }
+    // The USB serial number tells two devices of one type apart, when both ports have one.
+    return backup.usbSerial.empty() || device.usbSerial.empty() ||
+           backup.usbSerial == device.usbSerial;
+  };
+  QString newest;
+  for (auto it = backups_.rbegin(); it != backups_.rend(); ++it) {
+    if (same(*it) && QFileInfo::exists(QString::fromStdString(it->path))) {
+      newest = QString::fromStdString(it->path);
+      break;
+    }
+  }
+  // The dialog still opens in the backup folder, and lists every file there.
+  OpenDialog2->setDirectory(backupDir_.empty() ? QDir::currentPath()
+                                               : QString::fromStdString(backupDir_));
+  OpenDialog2->selectFile(newest.isEmpty() ? QString() : QFileInfo(newest).fileName());
 }
 
 // Step 1, the settings backup.
 void TMainForm::GetParamsStep() {
-  if (!Link) return;
-  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
-  if (!port.Prepare()) return;
-  boot::StepEnv env = StepEnvironment(port);
-  RunRecordedStep(context_, "backup", [&env] { return boot::Backup(env); });
+  RunWindowStep(WindowStep::Backup, [](boot::StepEnv& env) { return boot::Backup(env); });
 }
 
 // Step 2, the firmware upload.
 void TMainForm::LoadProgStep() {
-  if (!Link) return;
-  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
-  if (!port.Prepare()) return;
-  boot::StepEnv env = StepEnvironment(port);
-  RunRecordedStep(context_, "upload", [&env] { return boot::Upload(env); });
+  RunWindowStep(WindowStep::Upload, [](boot::StepEnv& env) { return boot::Upload(env); });
 }
 
-// Step 3, the settings restore.
+// Step 3, the settings restore; what it wrote is read back and compared.
 void TMainForm::SetParamsStep() {
-  if (!Link) return;
-  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
-  if (!port.Prepare()) return;
-  boot::StepEnv env = StepEnvironment(port);
-  RunRecordedStep(context_, "restore", [&env] { return boot::Restore(env); });
+  RunWindowStep(WindowStep::Restore, [](boot::StepEnv& env) {
+    boot::StepReport report = boot::Restore(env);
+    if (report.Done()) boot::VerifyRestore(env, report);
+    return report;
+  });
 }
 
 }  // namespace app

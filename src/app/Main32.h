@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "IniFls.h"
 #include "app_context.h"
 #include "file_source.h"
 #include "step_env.h"
+#include "step_outcome.h"
 #include "step_runner.h"
 
 class QCheckBox;
@@ -94,16 +97,28 @@ class TMainForm : public QWidget, public boot::StepState {
   // Enables the step buttons while no step runs, and bRS232 also only while AutoSearch is false.
   void UpdateActionButtons();
   void CloseLater();
-  // What a step works with: the link, `messages` for its waits, the program's USB lookup, this
-  // window's state and the folder for backups.
-  boot::StepEnv StepEnvironment(platform::MessageLoop& messages);
   // The USB serial ports of the program; none when it has no lookup.
   const platform::UsbSerialLookup& Usb() const;
+  // Runs one of the three steps: `body` gets what the step works with (the link, this window's
+  // state, the folder for backups, and a user interface that holds its boxes back and says what
+  // the wait for the device sees). When it has ended, the step's boxes are shown as one, with what
+  // the window adds: after a failed upload or restore, the device's state and the trace file. Then
+  // the service record gets its line.
+  void RunWindowStep(WindowStep step, const std::function<boot::StepReport(boot::StepEnv&)>& body);
+  // The restore's file dialog, about to open for the device that has just answered: the newest
+  // backup step 1 made of that device in this session is preselected (none: no file is).
+  void PreselectBackupOf(const boot::StepReport& device);
+
+  // A backup made in this session, and of which device.
+  struct SessionBackup {
+    std::string path;
+    boot::Identification device;
+    std::string usbSerial;
+  };
 
   AppContext& context_;
   StepRunner runner_;
-  // The steps' files: chosen in the window's file dialogs, read once.
-  platform::DialogFileSource files_;
+  std::vector<SessionBackup> backups_;  // oldest first
   bool shown_ = false;
   bool inFormShow_ = false;
   bool closed_ = false;

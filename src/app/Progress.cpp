@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "app_font.h"
 #include "app_texts.h"
@@ -17,6 +18,7 @@ TProgressForm::TProgressForm(QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowStaysOnTopHint),
       ProgressLabel(new QLabel(QString::fromUtf8(texts::kProgressLabel), this)),
+      ProgressDetail(new QLabel(this)),
       ProgressGauge(new QProgressBar(this)),
       BitBtn1(new QPushButton(QString::fromUtf8(texts::kCancel), this)),
       mainWindow_(mainWindow) {
@@ -28,6 +30,12 @@ TProgressForm::TProgressForm(QWidget* mainWindow)
   ProgressLabel->setGeometry(0, 0, kClientWidth, 41);
   ProgressLabel->setAlignment(Qt::AlignCenter);
   ProgressLabel->setWordWrap(true);
+
+  ProgressDetail->setObjectName(QStringLiteral("ProgressDetail"));
+  ProgressDetail->setTextFormat(Qt::PlainText);
+  ProgressDetail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  ProgressDetail->setWordWrap(true);
+  ProgressDetail->hide();
 
   ProgressGauge->setObjectName(QStringLiteral("ProgressGauge"));
   ProgressGauge->setGeometry(21, 48, 220, 25);
@@ -46,6 +54,37 @@ TProgressForm::TProgressForm(QWidget* mainWindow)
 
 void TProgressForm::BitBtn1Click() {
   Cancelled = true;
+}
+
+void TProgressForm::SetDetail(const QString& text) {
+  // A device path has no spaces to wrap at: a zero-width space after each '/' and '_' lets a long
+  // one wrap there instead of being cut off at the window's edge.
+  QString shown = text;
+  shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  shown.replace(QLatin1Char('_'), QStringLiteral("_\u200B"));
+  ProgressDetail->setText(shown);
+  ProgressDetail->setVisible(!text.isEmpty());
+  Relayout();
+}
+
+void TProgressForm::Relayout() {
+  constexpr int kMargin = 6;
+  constexpr int kGaugeTop = 48;
+  constexpr int kButtonTop = 80;
+  int below = ProgressLabel->geometry().bottom() + 1;
+  if (ProgressDetail->isVisibleTo(this)) {
+    const int width = kClientWidth - 2 * kMargin;
+    const int height = ProgressDetail->heightForWidth(width);
+    ProgressDetail->setGeometry(kMargin, below, width, height);
+    below += height;
+  }
+  const bool gauge = ProgressGauge->isVisibleTo(this);
+  const int gaugeTop = std::max(kGaugeTop, below + 4);
+  ProgressGauge->move(ProgressGauge->x(), gaugeTop);
+  const int buttonTop =
+      std::max(kButtonTop, gauge ? gaugeTop + ProgressGauge->height() + 7 : below + 4);
+  BitBtn1->move(BitBtn1->x(), buttonTop);
+  setFixedSize(kClientWidth, kClientHeight + buttonTop - kButtonTop);
 }
 
 void TProgressForm::keyPressEvent(QKeyEvent* event) {

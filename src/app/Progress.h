@@ -3,6 +3,8 @@
 // the percentage written inside, and a Cancel button that only raises the Cancelled flag; the
 // operation looks at the flag while it lets the event loop run. The window has no title-bar
 // buttons and cannot be closed by the user: it goes when the operation that made it frees it.
+// A further line under the text (what a wait for the device sees) is shown when there is one; the
+// window grows downwards as far as that line needs.
 
 #include <QPointer>
 #include <QWidget>
@@ -23,9 +25,14 @@ class TProgressForm : public QWidget {
 
   // Cancel: Cancelled := true, nothing else; the window stays open.
   void BitBtn1Click();
+  // Shows `text` on the line under ProgressLabel, or takes that line away when it is empty.
+  void SetDetail(const QString& text);
+  // Places the gauge and the button below the text lines, the gauge shown or not.
+  void Relayout();
 
   // Controls, owned by the window.
   QLabel* ProgressLabel;
+  QLabel* ProgressDetail;  // hidden while it has no text
   QProgressBar* ProgressGauge;
   QPushButton* BitBtn1;
 

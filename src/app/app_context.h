@@ -8,7 +8,9 @@
 
 #include "DL_RS232.h"
 #include "clock.h"
+#include "frame_trace.h"
 #include "message_loop.h"
+#include "port_look.h"
 #include "port_table.h"
 #include "priority.h"
 #include "serial_handle.h"
@@ -43,11 +45,16 @@ struct AppContext {
   // Port numbers to device paths; the main window adds the ini file's bindings before it makes
   // the link, since making the link probes the ports.
   platform::PortTable ports{};
+  // The frames on the wire of the step that runs or ran last, for the trace file of a failed one;
+  // the link writes into it, so it is declared before the link.
+  dl::FrameTrace trace{nullptr, ""};
   // The program's one link object, made when the main window is first shown and destroyed with
   // the context, which closes the port.
-  std::unique_ptr<dl::TDL_RS> link{};
+  std::unique_ptr<dl::TracingLink> link{};
   // The USB serial ports, for the automatic device search; none when not set.
   const platform::UsbSerialLookup* usb = nullptr;
+  // What the wait for the device sees of a port it cannot open; none: the system's look.
+  const platform::PortLook* portLook = nullptr;
 };
 
 }  // namespace app

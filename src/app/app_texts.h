@@ -64,4 +64,37 @@ inline constexpr char kBaudRateHelp[] =
     "стрелками с шагом 10 бод. Допустимы значения от 110 до 921600 бод. Если открытый порт "
     "не примет выбранную скорость, останется прежняя и будет показано сообщение об ошибке.";
 
+// What the wait for the device sees of its port, on a line under the waiting text: the port,
+// then one of these, then the seconds waited: "COM1 (/dev/ttyACM0): порт открыт, МК не отвечает.
+// Ожидание 12 с."
+inline constexpr char kWaitPortSilent[] = "порт открыт, МК не отвечает";
+inline constexpr char kWaitPortAbsent[] = "порт не найден: МК не подключён";
+inline constexpr char kWaitPortHeld[] = "порт занят другой программой";
+// The programs that hold the port follow: "minicom (pid 1234)".
+inline constexpr char kWaitPortHeldBy[] = "порт занят другой программой: ";
+inline constexpr char kWaitPortNoAccess[] = "нет доступа к порту (нужна группа dialout)";
+inline constexpr char kWaitSeconds[] = ". Ожидание ";
+inline constexpr char kWaitSecondsEnd[] = " с.";
+
+// After a failed upload or restore, a line under the message: what the device holds now and what
+// to do next.
+inline constexpr char kStateNothingWritten[] =
+    "Состояние МК: не изменено, в МК ничего не записано.";
+inline constexpr char kNextRetry[] = " Проверьте связь с МК и повторите.";
+inline constexpr char kNextOtherFile[] = " Выберите подходящий файл.";
+inline constexpr char kStateFirmwareIncomplete[] =
+    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
+inline constexpr char kStateFirmwareUnfinished[] =
+    "Состояние МК: прошивка записана, но загрузка не завершена — загрузите прошивку снова.";
+inline constexpr char kStateSettingsIncomplete[] =
+    "Состояние МК: настройки записаны не полностью — запишите настройки снова.";
+inline constexpr char kStateSettingsDiffer[] =
+    "Состояние МК: настройки в МК не совпадают с файлом — запишите настройки снова.";
+inline constexpr char kStateSettingsUnchecked[] =
+    "Состояние МК: настройки записаны, но не проверены — проверьте связь с МК и запишите "
+    "настройки снова.";
+// Then the file with the last frames on the wire follows, or why it could not be written.
+inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
+inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
+
 }  // namespace app::texts

@@ -13,6 +13,7 @@
 #include "pic32boot_version.h"
 #include "qt_platform.h"
 #include "qt_serial_handle.h"
+#include "qt_translations.h"
 #include "qt_usb_serial.h"
 #include "qt_user_interface.h"
 #include "term_signal.h"
@@ -44,6 +45,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   heldMessages.reset();
+  // Before any window is made, so that the file dialogs are made with Qt's Russian texts.
+  app::InstallQtTranslations(application);
 
   app::QtUserInterface ui;
   platform::QtSerialHandle serial;

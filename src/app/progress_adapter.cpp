@@ -26,6 +26,7 @@ std::string ProgressAdapter::Label() const {
 
 void ProgressAdapter::SetGaugeVisible(bool visible) {
   form_->ProgressGauge->setVisible(visible);
+  form_->Relayout();
 }
 
 void ProgressAdapter::SetCancelVisible(bool visible) {
@@ -34,6 +35,10 @@ void ProgressAdapter::SetCancelVisible(bool visible) {
 
 void ProgressAdapter::SetProgress(int percent) {
   form_->ProgressGauge->setValue(std::clamp(percent, 0, 100));
+}
+
+void ProgressAdapter::SetDetail(const std::string& text) {
+  form_->SetDetail(QString::fromStdString(text));
 }
 
 bool ProgressAdapter::Cancelled() const {

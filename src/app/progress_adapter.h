@@ -23,6 +23,7 @@ class ProgressAdapter : public platform::Progress {
   void SetGaugeVisible(bool visible) override;
   void SetCancelVisible(bool visible) override;
   void SetProgress(int percent) override;
+  void SetDetail(const std::string& text) override;
   bool Cancelled() const override;
 
   TProgressForm& Form() { return *form_; }

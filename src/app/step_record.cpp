@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <cerrno>
-#include <chrono>
 
 #include "file_io.h"
 #include "service_record.h"
@@ -48,6 +47,7 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
     entry.deviceVersion = report.device->DeviceVersion;
   }
   entry.backupWritten = report.backupWritten;
+  if (report.verify) entry.verified = report.Done();
   if (entry.command == "restore") {
     entry.fileRestored = report.filePath;
   } else if (entry.command == "upload") {
@@ -71,20 +71,18 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
 
 }  // namespace
 
-boot::StepReport RunRecordedStep(AppContext& context, const char* command,
-                                 const std::function<boot::StepReport()>& step) {
+void AppendStepRecord(AppContext& context, const char* command, const boot::StepReport& report,
+                      const QDateTime& started, double seconds, const std::string& traceFile) {
+  // The device check failed or the user said No: nothing was opened or sent.
+  if (report.outcome == boot::Outcome::NotStarted) return;
   platform::ServiceRecordEntry entry;
-  entry.time = QDateTime::currentDateTime();
+  entry.time = started;
   entry.program = kProgram;
   entry.version = platform::ProgramVersion();
   entry.command = command;
-  const auto start = std::chrono::steady_clock::now();
-  const boot::StepReport report = step();
-  // The device check failed or the user said No: nothing was opened or sent.
-  if (report.outcome == boot::Outcome::NotStarted) return report;
-  entry.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  entry.seconds = seconds;
+  entry.traceFile = traceFile;
   AppendLine(context, entry, report, EndingOf(report.outcome));
-  return report;
 }
 
 }  // namespace app

@@ -5,18 +5,20 @@
 // ended. A line that cannot be written is said in a message box after the step; the step itself
 // runs as it would without it.
 
-#include <functional>
+#include <QDateTime>
+#include <string>
 
 #include "app_context.h"
 #include "step_env.h"
 
 namespace app {
 
-// Runs `step`, then appends the record line made from its report: the port, its USB serial
-// number, the device as it answered, the file given or written and how the step ended. A step
-// that did not start (the device check failed, the user said No) leaves no line. `command` is
-// "backup", "upload" or "restore". Returns the step's report.
-boot::StepReport RunRecordedStep(AppContext& context, const char* command,
-                                 const std::function<boot::StepReport()>& step);
+// Appends the record line of a step that began at `started` and took `seconds`, made from its
+// report: the port, its USB serial number, the device as it answered, the file given or written,
+// whether a restore was verified, the trace file written (`traceFile`, empty: none) and how the
+// step ended. A step that did not start (the device check failed, the user said No) leaves no line.
+// `command` is "backup", "upload" or "restore".
+void AppendStepRecord(AppContext& context, const char* command, const boot::StepReport& report,
+                      const QDateTime& started, double seconds, const std::string& traceFile);
 
 }  // namespace app

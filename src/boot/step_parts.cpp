@@ -72,7 +72,7 @@ std::optional<Outcome> AwaitDevice(StepEnv& env, StepReport& report, platform::P
 }
 
 void SayKeepPowerOn(platform::Progress& progress) {
-  progress.SetNote(texts::kKeepPowerOn);
+  progress.SetDetail(texts::kKeepPowerOn);
 }
 
 void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env) {

@@ -8,7 +8,7 @@
 #include "device_step.h"
 #include "exit_status.h"
 #include "file_io.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -43,10 +43,10 @@ class BackupCommand : public Command {
       // only where it is shown: one line on standard output, whatever the name holds.
       const std::string path = platform::AbsolutePath(run.report.backupWritten);
       context.result.insert("file", platform::JsonText(path));
-      context.summary = TerminalSafe(path);
+      context.summary = platform::TerminalSafe(path);
       context.record.backupWritten = path;
       if (!context.options.json) {
-        std::fprintf(context.results, "%s\n", TerminalSafe(path).c_str());
+        std::fprintf(context.results, "%s\n", platform::TerminalSafe(path).c_str());
         std::fflush(context.results);
       }
     }

@@ -22,9 +22,11 @@ namespace CLI {
 class App;
 }
 
-namespace cli {
-
+namespace dl {
 class FrameTrace;
+}
+
+namespace cli {
 
 // The options of every command that talks to a device.
 struct RunOptions {
@@ -50,7 +52,7 @@ struct CommandContext {
   const platform::UsbSerialLookup& usb;
   RunOptions options;
   // The frames on the wire of this run.
-  FrameTrace& trace;
+  dl::FrameTrace& trace;
   // Results a script reads (standard output), for a person; with --json they go into `result`.
   std::FILE* results = stdout;
   // Fields the command adds to its result line (--json): file names, what it read or found.

@@ -4,7 +4,7 @@
 
 #include "device_check.h"
 #include "port_argument.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -37,11 +37,12 @@ std::string DescribeUsbPort(const platform::UsbSerialPort& port) {
   };
   if (port.hasUsbIds) add(UsbId(port));
   // What the device says of itself is printed, escaped: it may hold anything.
-  if (!port.serialNumber.empty()) add("serial " + TerminalSafe(port.serialNumber));
-  std::string name = TerminalSafe(port.manufacturer);
-  if (!port.description.empty()) name += (name.empty() ? "" : " ") + TerminalSafe(port.description);
+  if (!port.serialNumber.empty()) add("serial " + platform::TerminalSafe(port.serialNumber));
+  std::string name = platform::TerminalSafe(port.manufacturer);
+  if (!port.description.empty())
+    name += (name.empty() ? "" : " ") + platform::TerminalSafe(port.description);
   add(name);
-  const std::string path = TerminalSafe(port.path);
+  const std::string path = platform::TerminalSafe(port.path);
   return details.empty() ? path : path + " (" + details + ")";
 }
 
@@ -63,9 +64,9 @@ platform::UsbSerialPort DeviceFinder::FindSingle() {
   }
   if (found.empty()) {
     const std::vector<platform::UsbSerialPort> all = usb_.List();
-    throw UsageError("--port auto: no serial port with the device's USB id 04D8:000A; " +
-                     (all.empty() ? std::string("no serial ports found")
-                                  : "serial ports found: " + List(all)));
+    throw UsageError(
+        "--port auto: no serial port with the device's USB id 04D8:000A; " +
+        (all.empty() ? std::string("no serial ports found") : "serial ports found: " + List(all)));
   }
   throw UsageError("--port auto: " + std::to_string(found.size()) +
                    " ports with the device's USB id 04D8:000A: " + List(found) +

@@ -7,7 +7,7 @@
 #include "cli_texts.h"
 #include "device_step.h"
 #include "step_parts.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -39,7 +39,7 @@ DeviceSession::DeviceSession(CommandContext& context, const ResolvedPort& port, 
   // is no concern of the command line: it waits for the port the user named.
   dl::LinkPlatform platform{serial_, clock_, messages_, priority_, ports_, context.ui};
   platform.sayNoFreePortAtStart = false;
-  link_ = std::make_unique<TracingLink>(platform, context.trace);
+  link_ = std::make_unique<dl::TracingLink>(platform, context.trace);
   portWasFree_ = link_->FreePorts[static_cast<size_t>(port.number)];
   // The user's port is the one to use, even when it is absent or held by another program now.
   link_->UsePort(port.number);
@@ -68,7 +68,7 @@ bool DeviceSession::WaitPass() {
   if (finder_) {
     if (const std::optional<std::string> moved = finder_->Moved()) {
       ports_.Bind(portNumber_, *moved);
-      context_.ui.Say(texts::kDeviceMovedTo + TerminalSafe(*moved) + ".");
+      context_.ui.Say(texts::kDeviceMovedTo + platform::TerminalSafe(*moved) + ".");
       // The step reopens the port, now on the new path.
       link_->SetActive(false);
     }

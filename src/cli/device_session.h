@@ -11,12 +11,12 @@
 
 #include "command.h"
 #include "device_finder.h"
+#include "frame_trace.h"
 #include "message_loop.h"
 #include "port_argument.h"
 #include "priority.h"
 #include "qt_serial_handle.h"
 #include "step_env.h"
-#include "trace.h"
 #include "wait_deadline.h"
 
 namespace cli {
@@ -36,7 +36,7 @@ class DeviceSession {
   // With --port auto: the device's port as the wait last found it (path and serial number).
   std::optional<platform::UsbSerialPort> Followed() const;
 
-  TracingLink& Link() { return *link_; }
+  dl::TracingLink& Link() { return *link_; }
   boot::StepEnv Env(platform::FileSource& files, const std::string& backupDir);
 
  private:
@@ -59,7 +59,7 @@ class DeviceSession {
   std::optional<WaitDeadline> deadline_;
   bool expired_ = false;
   bool accessSaid_ = false;
-  std::unique_ptr<TracingLink> link_;
+  std::unique_ptr<dl::TracingLink> link_;
   bool portWasFree_ = false;
 };
 

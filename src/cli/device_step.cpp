@@ -51,10 +51,10 @@ std::optional<int> AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
 // A port held by another program (the window, a terminal program) is waited for like an absent
 // one; without a word the user would only see the wait for the device.
 void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
-  const std::vector<PortHolder> holders = PortHolders(path);
+  const std::vector<platform::PortHolder> holders = platform::PortHolders(path);
   ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
-                         : texts::kPortPrefix + path + texts::kPortBusyBy + HoldersText(holders) +
-                               texts::kPortBusyWaiting);
+                         : texts::kPortPrefix + path + texts::kPortBusyBy +
+                               platform::HoldersText(holders) + texts::kPortBusyWaiting);
 }
 
 // Puts the port, its USB serial number and the device as it answered into the run's record line
@@ -67,7 +67,7 @@ class RecordFactsOnExit {
   ~RecordFactsOnExit() {
     try {
       platform::ServiceRecordEntry& record = context_.record;
-      TracingLink& link = session_.Link();
+      dl::TracingLink& link = session_.Link();
       record.portNumber = port_.boundForRun ? 0 : port_.number;
       record.portPath = link.PortPath(link.PortNumber);
       const std::string serial = report_.usbSerial.empty()
@@ -78,6 +78,7 @@ class RecordFactsOnExit {
         record.deviceType = report_.device->DeviceType;
         record.deviceVersion = report_.device->DeviceVersion;
       }
+      if (report_.verify) record.verified = report_.Done();
     } catch (const std::exception&) {
       // The record goes without them.
     }

@@ -24,7 +24,7 @@
 #include "report_format.h"
 #include "run_record.h"
 #include "service_texts.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 #include "text_layout.h"
 
 namespace cli {
@@ -297,7 +297,7 @@ class HistoryCommand : public Command {
                                    ReasonCell(line)};
       // A record is a file anyone with the user's rights may have written, and its serial
       // numbers came from devices: nothing of it reaches the terminal unescaped.
-      for (std::string& cell : row) cell = TerminalSafe(cell);
+      for (std::string& cell : row) cell = platform::TerminalSafe(cell);
       rows.push_back(std::move(row));
     }
     // No cell wider than the terminal (or $COLUMNS, or 80 off a terminal): a record line of
@@ -354,7 +354,7 @@ class HistoryCommand : public Command {
                                    std::to_string(counts.failed),
                                    std::to_string(counts.interrupted), ShareText(counts)};
       // "—" for the lines without a value: the day, firmware, port or device is not known.
-      if (!by_.empty()) row.insert(row.begin(), key.empty() ? "—" : TerminalSafe(key));
+      if (!by_.empty()) row.insert(row.begin(), key.empty() ? "—" : platform::TerminalSafe(key));
       cells.push_back(std::move(row));
     }
     std::string text;

@@ -13,7 +13,6 @@
 #include "file_report.h"
 #include "report_format.h"
 #include "rom_image.h"
-#include "terminal_safe.h"
 #include "text_escape.h"
 
 namespace cli {
@@ -32,7 +31,8 @@ bool HasExtension(const std::string& path, const char* extension) {
 int InspectRom(CommandContext& context, const std::string& path,
                const std::vector<uint8_t>& bytes) {
   const boot::RomReport r = boot::DescribeRomFile(bytes);
-  QJsonObject json{{"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{
+      {"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
     context.ui.ShowError(kRomTooShort);
@@ -51,20 +51,20 @@ int InspectRom(CommandContext& context, const std::string& path,
   context.summary = std::to_string(r.blockAddresses.size()) + " blocks";
   if (context.options.json) return kExitDone;
 
-  std::string text = "Файл прошивки: " + TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
-                     " байт\n" + "DeviceType: " + std::to_string(r.deviceType) + "\n" +
-                     "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
-                     "BaseAddress: " + Hex(r.baseAddress, 8) + "\n" +
-                     "ChunkSize: " + std::to_string(r.chunkSize) + " байт\n" +
-                     "Блоков: " + std::to_string(r.blockAddresses.size()) + "\n";
+  std::string text =
+      "Файл прошивки: " + platform::TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
+      " байт\n" + "DeviceType: " + std::to_string(r.deviceType) + "\n" +
+      "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
+      "BaseAddress: " + Hex(r.baseAddress, 8) + "\n" + "ChunkSize: " + std::to_string(r.chunkSize) +
+      " байт\n" + "Блоков: " + std::to_string(r.blockAddresses.size()) + "\n";
   for (size_t i = 0; i < r.blockAddresses.size(); ++i) {
     text += "  блок " + std::to_string(i + 1) + ": адрес " + Hex(r.blockAddresses[i], 8) + "\n";
   }
-  text += "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
-          std::to_string(r.unsentOffset) +
-          (r.unsentBytes >= boot::kRomTrailerBytes
-               ? " (окончание файла среди них)\n"
-               : " (окончание файла уходит в последнем блоке)\n");
+  text +=
+      "Не отправляются: " + std::to_string(r.unsentBytes) + " байт с позиции " +
+      std::to_string(r.unsentOffset) +
+      (r.unsentBytes >= boot::kRomTrailerBytes ? " (окончание файла среди них)\n"
+                                               : " (окончание файла уходит в последнем блоке)\n");
   std::fputs(text.c_str(), context.results);
   std::fflush(context.results);
   return kExitDone;
@@ -73,12 +73,13 @@ int InspectRom(CommandContext& context, const std::string& path,
 int InspectSettings(CommandContext& context, const std::string& path,
                     const std::vector<uint8_t>& bytes) {
   const boot::SettingsReport r = boot::DescribeSettingsFile(bytes);
-  QJsonObject json{{"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  QJsonObject json{
+      {"kind", "brev"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("brev", json);
     context.ui.ShowError(boot::texts::kSettingsFileDamaged);
-    context.ui.SayError("Файл " + path + " короче своей таблицы записей: " +
-                        std::to_string(r.fileBytes) + " байт.");
+    context.ui.SayError("Файл " + path +
+                        " короче своей таблицы записей: " + std::to_string(r.fileBytes) + " байт.");
     return kExitFileRefused;
   }
   QJsonArray entries;
@@ -98,8 +99,9 @@ int InspectSettings(CommandContext& context, const std::string& path,
   context.summary = r.refusal ? *r.refusal : "DeviceVersion " + Hex(r.deviceVersion);
 
   if (!context.options.json) {
-    std::string text = "Файл настроек: " + TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
-                       " байт\n" + "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
+    std::string text = "Файл настроек: " + platform::TerminalSafe(path) + ", " +
+                       std::to_string(r.fileBytes) + " байт\n" +
+                       "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
                        "EntryCount: " + std::to_string(r.entryCount) + "\n" +
                        "FatVersion: " + HexAndDecimal(r.fatVersion) + "\n";
     for (const boot::SettingsEntryReport& e : r.entries) {

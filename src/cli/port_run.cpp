@@ -9,10 +9,10 @@
 #include "cli_texts.h"
 #include "exit_status.h"
 #include "file_io.h"
+#include "frame_trace.h"
 #include "run_record.h"
 #include "settings_file.h"
 #include "text_escape.h"
-#include "trace.h"
 
 namespace cli {
 namespace {
@@ -22,19 +22,9 @@ std::string PortText(const std::optional<PortArgument>& port) {
   return port->number ? "COM" + std::to_string(port->number) : port->path;
 }
 
-// "trace_2021_03_05_09_07_ttyACM0", "..._pts_3": the moment and the port's name under /dev (or
-// the file name of a path elsewhere).
+// "trace_2021_03_05_09_07_ttyACM0", "..._pts_3": the moment and the port's name.
 std::string TraceStem(const std::optional<PortArgument>& port) {
-  std::string name = PortText(port);
-  if (name.rfind("/dev/", 0) == 0) {
-    name = name.substr(5);
-  } else if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-    name = name.substr(slash + 1);
-  }
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-  }
-  return "trace_" + boot::SettingsFileStem(boot::NowLocal()) + (name.empty() ? "" : "_" + name);
+  return dl::TraceFileStem(boot::SettingsFileStem(boot::NowLocal()), PortText(port));
 }
 
 // Writes the frames kept to a new file in --trace-dir, else beside the backups; says where, or
@@ -42,11 +32,9 @@ std::string TraceStem(const std::optional<PortArgument>& port) {
 void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
   const std::string folder =
       setup.options.traceDir.empty() ? SettingsFolder(setup.place) : setup.options.traceDir;
-  const std::string header = "# pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
-                             ": exit status " + std::to_string(status) +
-                             "\n# ms since the start, attempt, H>D sent / echo / D>H received / "
-                             "--- failed exchange\n";
-  const std::string text = header + context.trace.Text();
+  const std::string text =
+      context.trace.FileText("pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
+                             ": exit status " + std::to_string(status));
   if (folder.empty()) {
     // No --trace-dir and no per-user folder: never the current directory instead.
     context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log" +
@@ -91,7 +79,7 @@ const char* OutcomeName(int status) {
 RunResult RunOnce(const RunSetup& setup) {
   const auto start = std::chrono::steady_clock::now();
   TerminalUi ui(setup.ui);
-  FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
+  dl::FrameTrace trace(setup.options.trace ? setup.traceStream : nullptr, setup.tracePrefix);
   CommandContext context{ui,
                          *setup.interrupt,
                          setup.place,

@@ -8,7 +8,7 @@
 #include "exit_status.h"
 #include "port_list.h"
 #include "report_format.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 
 namespace cli {
 namespace {
@@ -19,9 +19,8 @@ std::string UsbIdText(const platform::UsbSerialPort& usb) {
 }
 
 QJsonObject RowJson(const PortRow& row) {
-  QJsonObject object{{"number", row.number},
-                     {"path", QString::fromStdString(row.path)},
-                     {"device", row.device}};
+  QJsonObject object{
+      {"number", row.number}, {"path", QString::fromStdString(row.path)}, {"device", row.device}};
   if (row.usb) {
     if (row.usb->hasUsbIds) object.insert("usbId", QString::fromStdString(UsbIdText(*row.usb)));
     object.insert("serialNumber", QString::fromStdString(row.usb->serialNumber));
@@ -55,9 +54,10 @@ class PortsCommand : public Command {
       // What the devices say of themselves may hold anything: escaped for the terminal (the
       // JSON above carries it as it is, QJsonDocument escaping it there).
       cells.push_back({row.number ? "COM" + std::to_string(row.number) : "-",
-                       TerminalSafe(row.path), UsbIdText(usb), TerminalSafe(usb.serialNumber),
-                       TerminalSafe(usb.manufacturer), TerminalSafe(usb.description),
-                       row.device ? "<- МК" : ""});
+                       platform::TerminalSafe(row.path), UsbIdText(usb),
+                       platform::TerminalSafe(usb.serialNumber),
+                       platform::TerminalSafe(usb.manufacturer),
+                       platform::TerminalSafe(usb.description), row.device ? "<- МК" : ""});
     }
     PrintTable(context.results, cells);
     return kExitDone;

@@ -14,7 +14,6 @@
 #include "restore_verify.h"
 #include "settings_file.h"
 #include "terminal_question.h"
-#include "terminal_safe.h"
 #include "text_escape.h"
 
 namespace cli {
@@ -39,7 +38,7 @@ bool SoundSettingsFile(TerminalUi& ui, const std::string& path, const std::vecto
   const std::optional<std::string> damage =
       file ? boot::SettingsFileDamage(*file) : std::optional<std::string>("too short");
   if (!damage) return true;
-  ui.ShowError(TerminalSafe(path) + ": " + boot::texts::kSettingsFileDamaged);
+  ui.ShowError(platform::TerminalSafe(path) + ": " + boot::texts::kSettingsFileDamaged);
   ui.Say(texts::kDamageReason + *damage + ".");
   return false;
 }

@@ -22,7 +22,7 @@
 #include "service_texts.h"
 #include "settings_file.h"
 #include "terminal_question.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 #include "upload.h"
 
 namespace cli {
@@ -87,10 +87,10 @@ class Visit {
     if (!backup_.empty()) context_.result.insert("backup", platform::JsonText(backup_));
     if (status == kExitDone) {
       ui_.ShowInformation(texts::kVisitDone);
-      context_.summary = TerminalSafe(backup_);
+      context_.summary = platform::TerminalSafe(backup_);
       if (!context_.options.json) {
         // One line for a script, whatever the name holds.
-        std::fprintf(context_.results, "%s\n", TerminalSafe(backup_).c_str());
+        std::fprintf(context_.results, "%s\n", platform::TerminalSafe(backup_).c_str());
         std::fflush(context_.results);
       }
       return status;
@@ -214,7 +214,7 @@ class Visit {
   void KeepStep1Copy() {
     const platform::UserFile now = platform::ReadUserFile(backup_, boot::kSettingsFileMaxBytes);
     if (now.Read() && now.bytes == backupBytes_) return;
-    ui_.SayError(texts::kVisitBackupChanged + TerminalSafe(backup_) +
+    ui_.SayError(texts::kVisitBackupChanged + platform::TerminalSafe(backup_) +
                  texts::kVisitBackupChangedEnd);
     // By the bytes of the name (backup_ is absolute): its folder, and its name without ".brev".
     const size_t slash = backup_.rfind('/');
@@ -224,7 +224,7 @@ class Visit {
         platform::WriteNewFileWhole(slash == 0 ? "/" : backup_.substr(0, slash), stem + "_шаг1",
                                     boot::kSettingsExtension, backupBytes_);
     if (copy) {
-      ui_.Say(texts::kVisitBackupCopy + TerminalSafe(*copy));
+      ui_.Say(texts::kVisitBackupCopy + platform::TerminalSafe(*copy));
       context_.result.insert("backupCopy", platform::JsonText(*copy));
       backup_ = *copy;
       context_.record.fileRestored = backup_;
@@ -267,8 +267,9 @@ class Visit {
     if (serial_.empty()) serial_ = serial;
     if (serial == serial_) return true;
     otherDevice_ = true;
-    ui_.ShowError(texts::kVisitOtherDevice + TerminalSafe(serial) + texts::kVisitOtherDeviceMiddle +
-                  TerminalSafe(serial_) + texts::kVisitOtherDeviceEnd);
+    ui_.ShowError(texts::kVisitOtherDevice + platform::TerminalSafe(serial) +
+                  texts::kVisitOtherDeviceMiddle + platform::TerminalSafe(serial_) +
+                  texts::kVisitOtherDeviceEnd);
     return false;
   }
 
@@ -288,7 +289,7 @@ class Visit {
     ui_.SayError(texts::kVisitStoppedAt + std::to_string(kRestoreStep) + texts::kVisitStoppedOf +
                  StepName(kRestoreStep) + texts::kVisitStoppedEnd);
     const std::string reason = texts::kVisitLayoutChanged + Hex(device) +
-                               texts::kVisitLayoutBackup + TerminalSafe(backup_) +
+                               texts::kVisitLayoutBackup + platform::TerminalSafe(backup_) +
                                texts::kVisitLayoutBackupIs + Hex(backup) + texts::kVisitLayoutEnd;
     ui_.SayError(reason);
     context_.record.reason = reason;

@@ -73,7 +73,8 @@ class TerminalProgress : public platform::Progress {
     }
     ui_.setup_.json.Emit(Event("step", {{"text", QString::fromStdString(text)}}));
   }
-  void SetNote(const std::string& text) override {
+  // A further line is printed as a note of its own; taking it away needs nothing on a terminal.
+  void SetDetail(const std::string& text) override {
     if (!text.empty()) ui_.Text(text, TextKind::kNote);
   }
   std::string Label() const override { return label_; }

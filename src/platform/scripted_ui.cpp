@@ -7,6 +7,11 @@ void ScriptedProgress::SetLabel(const std::string& text) {
   labels.push_back(text);
 }
 
+void ScriptedProgress::SetDetail(const std::string& text) {
+  detail = text;
+  details.push_back(text);
+}
+
 void ScriptedProgress::SetProgress(int percent) {
   progress.push_back(percent);
 }

@@ -18,16 +18,17 @@ class ScriptedProgress : public Progress {
   void SetGaugeVisible(bool visible) override { gaugeVisible = visible; }
   void SetCancelVisible(bool visible) override { cancelVisible = visible; }
   void SetProgress(int percent) override;
-  void SetNote(const std::string& text) override { notes.push_back(text); }
   bool Cancelled() const override { return cancelled; }
+  void SetDetail(const std::string& text) override;
 
   std::string label;
+  std::string detail;
   bool gaugeVisible = true;
   bool cancelVisible = true;
   bool cancelled = false;
-  std::vector<std::string> labels;  // every text set, in order
-  std::vector<int> progress;        // every gauge value set, in order
-  std::vector<std::string> notes;   // every note set, in order
+  std::vector<std::string> labels;   // every text set, in order
+  std::vector<int> progress;         // every gauge value set, in order
+  std::vector<std::string> details;  // every further line set, in order
 };
 
 class ScriptedUi : public UserInterface {

@@ -89,6 +89,7 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   InsertIfSet(object, "restored", entry.fileRestored);
   if (entry.failedStep > 0) object.insert("failedStep", entry.failedStep);
   InsertIfSet(object, "reason", entry.reason);
+  if (entry.verified) object.insert("verified", *entry.verified);
   InsertIfSet(object, "traceFile", entry.traceFile);
   return object;
 }

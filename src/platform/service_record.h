@@ -41,6 +41,9 @@ struct ServiceRecordEntry {
   std::optional<Digest> firmwareDigest;
   std::string backupWritten;
   std::string fileRestored;
+  // Whether the settings a restore wrote were read back and found equal to the file; none when
+  // they were not read back.
+  std::optional<bool> verified;
   std::string outcome;
   int exitStatus = 0;
   // Why a run that did not succeed ended: the step of a service visit that failed (1 to 3; 0 for

@@ -25,14 +25,16 @@ class Progress {
   virtual void SetGaugeVisible(bool visible) = 0;
   virtual void SetCancelVisible(bool visible) = 0;
   virtual void SetProgress(int percent) = 0;
-  // A line under the text that says what the user must (not) do meanwhile; empty removes it.
-  virtual void SetNote(const std::string& text) { (void)text; }
   // True once Cancel has been pressed; never goes back to false. A front end may also end a wait
   // through it (the command line's --wait deadline), so it may do work of its own.
   virtual bool Cancelled() const = 0;
   // True once the user has pressed Cancel (or Ctrl-C), and nothing else: what counts once the
   // device has answered, when the wait's own checks must no longer end the step.
   virtual bool CancelPressed() const { return Cancelled(); }
+  // A further line under the text: what a wait for the device sees of its port, or what the user
+  // must not do while the step writes. An empty text takes it away. A front end without room for
+  // it ignores it.
+  virtual void SetDetail(const std::string& /*text*/) {}
 };
 
 // Which kind of file a step asks the user to choose.

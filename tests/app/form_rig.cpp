@@ -8,6 +8,16 @@
 
 namespace apptest {
 
+bool MemoryPortLook::Exists(const std::string& path) const {
+  const platform::MemoryLine* line = serial_.Find(path);
+  return line && line->present;
+}
+
+std::vector<platform::PortHolder> MemoryPortLook::Holders(const std::string& path) const {
+  const auto it = holders.find(path);
+  return it == holders.end() ? std::vector<platform::PortHolder>{} : it->second;
+}
+
 FormRig::FormRig(platform::UserInterface* userInterface)
     : context{serial,
               clock,
@@ -17,6 +27,7 @@ FormRig::FormRig(platform::UserInterface* userInterface)
               {QDir(folder.path()).filePath("pic32boot").toStdString(),
                QDir(folder.path()).filePath("user-data").toStdString()}} {
   context.usb = &usb;
+  context.portLook = &look;
 }
 
 void MemoryUsb::Add(const std::string& path, const std::string& serialNumber) {

@@ -3,11 +3,15 @@
 // program folder: start-up and close without a display or a real port.
 
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Main32.h"
 #include "memory_serial.h"
+#include "port_look.h"
 #include "scripted_ui.h"
 #include "usb_serial.h"
 
@@ -25,6 +29,22 @@ class MemoryUsb : public platform::UsbSerialLookup {
  private:
   platform::MemorySerialHandle& serial_;
   std::vector<platform::UsbSerialPort> ports_;
+};
+
+// What the window's wait sees of the in-memory ports: a port is there when its line is present;
+// the holders and the ports this user may not open are the test's to say.
+class MemoryPortLook : public platform::PortLook {
+ public:
+  explicit MemoryPortLook(const platform::MemorySerialHandle& serial) : serial_(serial) {}
+  bool Exists(const std::string& path) const override;
+  bool Accessible(const std::string& path) const override { return refused.count(path) == 0; }
+  std::vector<platform::PortHolder> Holders(const std::string& path) const override;
+
+  std::map<std::string, std::vector<platform::PortHolder>> holders;
+  std::set<std::string> refused;
+
+ private:
+  const platform::MemorySerialHandle& serial_;
 };
 
 class FormRig {
@@ -69,6 +89,7 @@ class FormRig {
   platform::CountingPriority priority;
   platform::ScriptedUi ui;
   MemoryUsb usb{serial};
+  MemoryPortLook look{serial};
   app::AppContext context;
 
  private:

@@ -135,5 +135,80 @@ TEST(ProgressAdapter, DrivesTheWindowAndRemovesItAtTheEnd) {
   EXPECT_TRUE(window.isNull());
 }
 
+struct DetailCase {
+  const char* name;
+  std::string text;
+  bool gauge;  // the gauge shown meanwhile
+};
+
+class ProgressDetail : public ::testing::TestWithParam<DetailCase> {};
+
+// The line goes under the text; the gauge (when shown) and Cancel keep their places as long as
+// the line leaves room for them, else they move down and the window grows with them. An empty
+// line takes it away and the window is as it was.
+TEST_P(ProgressDetail, GoesUnderTheTextAndTheWindowGrowsAsFarAsItNeeds) {
+  const DetailCase& c = GetParam();
+  app::TProgressForm form;
+  form.show();
+  form.ProgressGauge->setVisible(c.gauge);
+  form.SetDetail(QString::fromStdString(c.text));
+
+  ASSERT_TRUE(form.ProgressDetail->isVisible());
+  const QRect detail = form.ProgressDetail->geometry();
+  EXPECT_EQ(detail.top(), form.ProgressLabel->geometry().bottom() + 1);
+  EXPECT_EQ(detail.left(), 6);
+  EXPECT_EQ(detail.width(), 249);
+  EXPECT_GE(detail.height(), form.ProgressDetail->heightForWidth(249));
+  // Nothing wider than the line's room: a device path wraps at its slashes.
+  EXPECT_LE(form.ProgressDetail->minimumSizeHint().width(), 249);
+  const QRect button = form.BitBtn1->geometry();
+  EXPECT_GT(button.top(), detail.bottom());
+  EXPECT_GE(button.top(), 80);
+  if (c.gauge) {
+    EXPECT_GT(form.ProgressGauge->geometry().top(), detail.bottom());
+    EXPECT_GT(button.top(), form.ProgressGauge->geometry().bottom());
+  }
+  EXPECT_EQ(form.height(), button.bottom() + 1 + 8);
+  EXPECT_EQ(form.width(), 261);
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+
+  form.SetDetail(QString());
+  EXPECT_FALSE(form.ProgressDetail->isVisible());
+  EXPECT_EQ(form.size(), QSize(261, 113));
+  EXPECT_EQ(form.BitBtn1->geometry(), QRect(75, 80, 111, 25));
+  EXPECT_EQ(form.ProgressGauge->geometry(), QRect(21, 48, 220, 25));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressDetail,
+    ::testing::Values(
+        DetailCase{"ShortWhileWaiting", "COM1 (/dev/ttyACM0): порт открыт", false},
+        DetailCase{"LongPathWhileWaiting",
+                   "COM3 (/dev/serial/by-id/usb-Brevoskalder_PIC32_Bootloader_0123456789-if00): "
+                   "порт занят другой программой: minicom (pid 4242). Ожидание 125 с.",
+                   false},
+        DetailCase{"WithTheGauge",
+                   "COM1 (/dev/ttyACM0): порт не найден: МК не подключён. Ожидание 3 с.", true}),
+    [](const ::testing::TestParamInfo<DetailCase>& info) { return info.param.name; });
+
+TEST(ProgressForm, TheLineIsPlainText) {
+  app::TProgressForm form;
+  form.SetDetail("порт занят другой программой: <b>x</b> (pid 1)");
+  EXPECT_EQ(form.ProgressDetail->textFormat(), Qt::PlainText);
+}
+
+TEST(ProgressAdapter, SetsAndTakesAwayTheLineUnderTheText) {
+  app::ProgressAdapter progress(nullptr);
+  app::TProgressForm& window = progress.Form();
+  progress.SetGaugeVisible(false);
+  progress.SetDetail("COM1 (/dev/ttyACM0): порт открыт, МК не отвечает. Ожидание 0 с.");
+  EXPECT_TRUE(window.ProgressDetail->isVisible());
+  EXPECT_EQ(window.ProgressDetail->text().remove(QChar(0x200B)).toStdString(),
+            "COM1 (/dev/ttyACM0): порт открыт, МК не отвечает. Ожидание 0 с.");
+  progress.SetDetail("");
+  EXPECT_FALSE(window.ProgressDetail->isVisible());
+  EXPECT_EQ(window.size(), QSize(261, 113));
+}
+
 }  // namespace
 }  // namespace apptest

@@ -16,17 +16,10 @@
 #include "form_rig.h"
 #include "in_process_device.h"
 #include "port_table.h"
+#include "step_rig.h"
 
 namespace apptest {
 namespace {
-
-constexpr char kSaved[] = "info: Настройки сохранены в файл ";
-
-sim::DeviceOptions AnswersAtOnce() {
-  sim::DeviceOptions options;
-  options.powerDelayMs = 0;
-  return options;
-}
 
 size_t OpenAttemptsOn(const FormRig& rig, int n) {
   const auto& attempts = rig.serial.openAttempts;

@@ -103,7 +103,7 @@ TEST_F(RestoreTest, WritesEveryEntryBackAndTheDeviceResealsThem) {
   // entries are written.
   EXPECT_EQ(ui.lastProgress.labels,
             (std::vector<std::string>{"Чтение FAT...", "Запись настроек..."}));
-  EXPECT_EQ(ui.lastProgress.notes,
+  EXPECT_EQ(ui.lastProgress.details,
             std::vector<std::string>{"Не отключайте питание МК до конца записи."});
   EXPECT_EQ(ui.lastProgress.progress,
             (std::vector<int>{0, 33, 67, 100, 0, 14, 29, 43, 57, 71, 86, 100}));

@@ -112,7 +112,8 @@ TEST_F(UploadTest, ProgressWindowWalksThroughItsPhases) {
   EXPECT_EQ(progress.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
   EXPECT_EQ(progress.labels,
             (std::vector<std::string>{"", "Определение версии МК...", "Загрузка прошивки..."}));
-  EXPECT_EQ(progress.notes, std::vector<std::string>{"Не отключайте питание МК до конца записи."});
+  EXPECT_EQ(progress.details,
+            std::vector<std::string>{"Не отключайте питание МК до конца записи."});
   EXPECT_FALSE(progress.cancelVisible);
   EXPECT_TRUE(progress.gaugeVisible);
   ExpectCleanedUp();

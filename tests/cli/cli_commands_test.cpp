@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "service_record.h"
 #include "settings_file.h"
 #include "sim_fixture.h"
 
@@ -158,7 +159,8 @@ TEST_F(CliAgainstSimulator, RestoreVerifyReadsBackWhatItWroteAndSaysVerified) {
   CliProcess upload({"--port", pty_, "upload", MakeRom("firmware.rom", 1)});
   ASSERT_EQ(upload.WaitForExit(), 0) << upload.Err().toStdString();
 
-  CliProcess restore({"--port", pty_, "restore", backup.Out().trimmed(), "--yes", "--verify"});
+  CliProcess restore({"--port", pty_, "restore", backup.Out().trimmed(), "--yes", "--verify",
+                      "--record", Path("record.jsonl")});
   ASSERT_EQ(restore.WaitForExit(), 0) << restore.Err().toStdString();
   EXPECT_TRUE(restore.Err().contains("Настройки записаны в МК\nПроверка записанных настроек...\n"))
       << restore.Err().toStdString();
@@ -166,6 +168,12 @@ TEST_F(CliAgainstSimulator, RestoreVerifyReadsBackWhatItWroteAndSaysVerified) {
       << restore.Err().toStdString();
   ASSERT_EQ(StopSim(), 0);
   EXPECT_EQ(DumpedSettings(), start);
+  // The service record says that the restore was read back and matched.
+  const std::optional<platform::RecordContents> record =
+      platform::ReadRecord(Path("record.jsonl").toStdString());
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->lines.size(), 1u);
+  EXPECT_EQ(record->lines[0].value("verified"), QJsonValue(true));
 }
 
 TEST_F(CliAgainstSimulator, CtrlCDuringARestoreFinishesTheEntryAndSaysWhichWereWritten) {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "done",
                    {"backup", "deviceType"},
-                   {"firmware", "restored"},
+                   {"firmware", "restored", "verified"},
                    nullptr,
                    0},
         RecordCase{"FirmwareRefused",

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "captured.h"
-#include "trace.h"
+#include "frame_trace.h"
 
 namespace {
 
@@ -101,19 +101,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, GangStatus,
                                            StatusCase{{3, 1, 0}, 3}, StatusCase{{1, 130, 3}, 130}));
 
 TEST(FrameTrace, KeepsTheLastLinesInOrderWithAttemptAndDirection) {
-  cli::FrameTrace trace(nullptr, "");
+  dl::FrameTrace trace(nullptr, "");
   EXPECT_TRUE(trace.Empty());
   // Frames told apart by their last two bytes, the line's number.
   const auto frame = [](size_t i) {
     return std::vector<uint8_t>{
         0x06, 0xFC, 0x01, 0x00, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i & 0xFF)};
   };
-  for (size_t i = 0; i < cli::FrameTrace::kKeptLines; ++i) trace.Sent(frame(i).data(), 6, 1);
+  for (size_t i = 0; i < dl::FrameTrace::kKeptLines; ++i) trace.Sent(frame(i).data(), 6, 1);
   trace.Echo(frame(0).data(), 6, 2);
   trace.Failed("RS232. Нет связи.", 3);
   const std::string text = trace.Text();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
-            static_cast<long>(cli::FrameTrace::kKeptLines));
+            static_cast<long>(dl::FrameTrace::kKeptLines));
   // The two oldest lines made room: the text starts at the third, and the lines keep their order.
   const std::string first = text.substr(0, text.find('\n') + 1);
   EXPECT_NE(first.find(" #1 H>D 06 FC 01 00 00 02\n"), std::string::npos) << first;
@@ -127,12 +127,48 @@ TEST(FrameTrace, KeepsTheLastLinesInOrderWithAttemptAndDirection) {
 
 TEST(FrameTrace, WritesEachLineAtOnceWithThePrefixWhenLive) {
   Captured live;
-  cli::FrameTrace trace(live.File(), "/dev/pts/1: ");
+  dl::FrameTrace trace(live.File(), "/dev/pts/1: ");
   const uint8_t frame[] = {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
   trace.Received(frame, 6, 1);
   const std::string text = live.Text();
   EXPECT_EQ(text.rfind("/dev/pts/1: ", 0), 0u) << text;
   EXPECT_NE(text.find(" #1 D>H 06 FC 01 00 01 FC\n"), std::string::npos) << text;
 }
+
+TEST(FrameTrace, ClearedItStartsAnewAndItsFileExplainsTheColumns) {
+  dl::FrameTrace trace(nullptr, "");
+  const uint8_t frame[] = {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFC};
+  trace.Sent(frame, 6, 1);
+  trace.Clear();
+  EXPECT_TRUE(trace.Empty());
+  EXPECT_EQ(trace.Text(), "");
+  trace.Failed("RS232. Нет связи.", 2);
+  const std::string file = trace.FileText("pic32boot upload COM1: failed");
+  EXPECT_EQ(file.rfind("# pic32boot upload COM1: failed\n# ms since the start, attempt, ", 0), 0u)
+      << file;
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3) << file;
+  EXPECT_NE(file.find(" #2 --- RS232. Нет связи.\n"), std::string::npos) << file;
+}
+
+struct StemCase {
+  const char* port;
+  const char* stem;
+};
+
+class TraceFileStem : public ::testing::TestWithParam<StemCase> {};
+
+TEST_P(TraceFileStem, NamesTheMomentAndThePortWithoutPathOrOddCharacters) {
+  EXPECT_EQ(dl::TraceFileStem("2021_03_05_09_07", GetParam().port), GetParam().stem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceFileStem,
+    ::testing::Values(StemCase{"/dev/ttyACM0", "trace_2021_03_05_09_07_ttyACM0"},
+                      StemCase{"/dev/pts/3", "trace_2021_03_05_09_07_pts_3"},
+                      StemCase{"/tmp/sim dir/device", "trace_2021_03_05_09_07_device"},
+                      StemCase{"/dev/serial/by-id/usb-Brevo_PIC32:if00",
+                               "trace_2021_03_05_09_07_serial_by-id_usb-Brevo_PIC32_if00"},
+                      StemCase{"COM3", "trace_2021_03_05_09_07_COM3"},
+                      StemCase{"", "trace_2021_03_05_09_07"}));
 
 }  // namespace

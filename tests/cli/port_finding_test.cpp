@@ -113,12 +113,11 @@ TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
 TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
   platform::PortTable table;
   table.Bind(3, "/dev/serial/by-id/usb-device");
-  FakeUsbLookup usb({{DevicePort("/dev/serial/by-id/usb-device", "11"),
-                      UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
-                      UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
+  FakeUsbLookup usb(
+      {{DevicePort("/dev/serial/by-id/usb-device", "11"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
+        UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
   const auto exists = [](const std::string& path) {
-    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" ||
-           path == "/dev/ttyS0";
+    return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" || path == "/dev/ttyS0";
   };
   const std::vector<cli::PortRow> rows = cli::ListPorts(table, usb, exists);
   ASSERT_EQ(rows.size(), 4u);
@@ -170,17 +169,19 @@ class FakeProc : public ::testing::Test {
 };
 
 TEST_F(FakeProc, TheHolderOfALockOnTheNodeIsNamed) {
-  WriteLocks("1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
-             "2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
-  const std::vector<cli::PortHolder> holders = cli::PortHolders(node_, Proc());
+  WriteLocks(
+      "1: POSIX  ADVISORY  WRITE 17 00:00:1 0 EOF\n"
+      "2: FLOCK  ADVISORY  WRITE 4242 " +
+      NodeId() + " 0 EOF\n");
+  const std::vector<platform::PortHolder> holders = platform::PortHolders(node_, Proc());
   ASSERT_EQ(holders.size(), 1u);
-  EXPECT_EQ(cli::HoldersText(holders), "minicom (pid 4242)");
+  EXPECT_EQ(platform::HoldersText(holders), "minicom (pid 4242)");
 }
 
 TEST_F(FakeProc, WithoutALockAProcessWithTheNodeOpenIsNamed) {
   WriteLocks("");
   ASSERT_EQ(::symlink(node_.c_str(), (Proc() + "/4242/fd/3").c_str()), 0);
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())), "minicom (pid 4242)");
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(node_, Proc())), "minicom (pid 4242)");
 }
 
 struct OpenCase {
@@ -205,7 +206,7 @@ TEST_P(FakeProcOpen, AProcessHoldsThePortWhenADescriptorLeadsToItsNode) {
       std::string(GetParam().fdTarget) == "NODE" ? node_ : GetParam().fdTarget;
   ASSERT_EQ(::symlink("/mnt/stuck/file", (Proc() + "/4242/fd/0").c_str()), 0);
   ASSERT_EQ(::symlink(target.c_str(), (Proc() + "/4242/fd/5").c_str()), 0);
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(port, Proc())),
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(port, Proc())),
             GetParam().held ? "minicom (pid 4242)" : "");
 }
 
@@ -245,7 +246,7 @@ TEST_P(FakeProcPty, TheHolderOfThePtysMasterIsTheDeviceNotAHolder) {
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write(QByteArray(GetParam().fdinfo).replace("INDEX", QByteArray::fromStdString(index)));
   }
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(slave, Proc())),
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(slave, Proc())),
             GetParam().named ? "minicom (pid 4242)" : "");
   ::close(master);
 }
@@ -267,13 +268,13 @@ TEST_F(FakeProc, AHoldersCommandNameIsEscapedForTheTerminal) {
       "com\xff\n");
   comm.close();
   WriteLocks("2: FLOCK  ADVISORY  WRITE 4242 " + NodeId() + " 0 EOF\n");
-  EXPECT_EQ(cli::HoldersText(cli::PortHolders(node_, Proc())),
+  EXPECT_EQ(platform::HoldersText(platform::PortHolders(node_, Proc())),
             "mini\\x1B]2;owned\\x07com\\xFF (pid 4242)");
 }
 
 TEST_F(FakeProc, NobodyVisibleGivesNoHolder) {
   WriteLocks("1: FLOCK  ADVISORY  WRITE 4242 00:00:1 0 EOF\n");
-  EXPECT_TRUE(cli::PortHolders(node_, Proc()).empty());
+  EXPECT_TRUE(platform::PortHolders(node_, Proc()).empty());
 }
 
 struct AccessCase {

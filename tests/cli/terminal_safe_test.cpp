@@ -1,11 +1,11 @@
 // Texts from outside the program printed on a terminal: control characters, format characters and
 // bytes that are not UTF-8 escaped, everything else kept.
 
-#include "terminal_safe.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include "text_escape.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct SafeCase {
 class TerminalSafeText : public ::testing::TestWithParam<SafeCase> {};
 
 TEST_P(TerminalSafeText, EscapesWhatCouldCommandTheTerminal) {
-  EXPECT_EQ(cli::TerminalSafe(GetParam().raw), GetParam().printed);
+  EXPECT_EQ(platform::TerminalSafe(GetParam().raw), GetParam().printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

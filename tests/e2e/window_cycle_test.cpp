@@ -1,6 +1,6 @@
 // A technician's full service visit through the window, offscreen, against pic32boot-sim on a
 // pseudo-terminal with the real QSerialPort: step 1 (backup), step 2 (upload), step 3 (restore of
-// the backup). The boxes and file dialogs are answered by the test.
+// the backup, read back). The boxes and file dialogs are answered by the test.
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,9 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
     ui.fileChoices.push_back(backup);
     form.bSetParamsClick();
     ASSERT_EQ(ui.shown.size(), 4u);
-    EXPECT_EQ(ui.shown[3], "info: Настройки записаны в МК");
+    // What was written was read back and found equal to the file.
+    EXPECT_EQ(ui.shown[3],
+              "info: Настройки записаны в МК\nПроверено: настройки в МК совпадают с файлом.");
     EXPECT_EQ(form.SettingsVersion, 0x8102);
     EXPECT_FALSE(serial.IsOpen());
     form.close();
@@ -127,6 +129,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   EXPECT_EQ(record->lines[1].value("firmware").toString().toStdString(), rom);
   EXPECT_EQ(record->lines[1].value("firmwareSize").toInteger(), 3 * 4096 + 7);
   EXPECT_EQ(record->lines[2].value("restored").toString().toStdString(), backup);
+  EXPECT_EQ(record->lines[2].value("verified"), QJsonValue(true));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ if(NOT control_Package STREQUAL "pic32boot" OR NOT control_Version STREQUAL "${V
 endif()
 run(depends dpkg-deb --field "${deb}" Depends)
 foreach(library libc6 libstdc\\+\\+6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6
-                qt6-qpa-plugins)
+                qt6-qpa-plugins qt6-translations-l10n)
   if(NOT depends MATCHES "(^|, )${library}( \\(|,|\n|$)")
     fail("Depends lacks ${library}: ${depends}")
   endif()

@@ -15,6 +15,11 @@ MemoryLine& MemorySerialHandle::Line(const std::string& path) {
   return *slot;
 }
 
+const MemoryLine* MemorySerialHandle::Find(const std::string& path) const {
+  const auto it = lines_.find(path);
+  return it == lines_.end() ? nullptr : it->second.get();
+}
+
 bool MemorySerialHandle::Probe(const std::string& path) {
   const auto it = lines_.find(path);
   return it != lines_.end() && it->second->present && !it->second->taken;

@@ -57,6 +57,8 @@ class MemorySerialHandle : public SerialHandle {
 
   // Adds (or returns) the line behind `path`.
   MemoryLine& Line(const std::string& path);
+  // The line behind `path`; null when none was ever added.
+  const MemoryLine* Find(const std::string& path) const;
   // The line of the open port; null when closed.
   MemoryLine* OpenLine() { return open_; }
   const std::string& OpenPath() const { return openPath_; }

@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "port_look.h"
 #include "port_openers.h"
-#include "terminal_safe.h"
+#include "text_escape.h"
 
-namespace cli {
+namespace platform {
 namespace {
 
 void AddHolder(std::vector<PortHolder>& holders, const std::string& procRoot, pid_t pid) {
@@ -69,4 +70,16 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
   return text;
 }
 
-}  // namespace cli
+bool SystemPortLook::Exists(const std::string& path) const {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+bool SystemPortLook::Accessible(const std::string& path) const {
+  return ::access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+std::vector<PortHolder> SystemPortLook::Holders(const std::string& path) const {
+  return PortHolders(path);
+}
+
+}  // namespace platform

@@ -1,14 +1,15 @@
 #pragma once
 // Which programs hold a serial port, as far as /proc lets this user see: the holders of a lock on
-// the device node (/proc/locks: how this tool and the window hold their port), else the processes
-// that have the node open (/proc/PID/fd; only this user's processes can be seen unless root).
-// This process itself is left out.
+// the device node (/proc/locks: how the command line and the window hold their port), else the
+// processes that have the node open (/proc/PID/fd; only this user's processes can be seen unless
+// root). This process itself is left out.
+
+#include <sys/types.h>
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
-namespace cli {
+namespace platform {
 
 struct PortHolder {
   pid_t pid = 0;
@@ -19,7 +20,7 @@ struct PortHolder {
 std::vector<PortHolder> PortHolders(const std::string& devicePath,
                                     const std::string& procRoot = "/proc");
 
-// "minicom (pid 1234), pic32boot (pid 99)".
+// "minicom (pid 1234), pic32boot (pid 99)", each name made safe to show (TerminalSafe).
 std::string HoldersText(const std::vector<PortHolder>& holders);
 
-}  // namespace cli
+}  // namespace platform

@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "DL_RS232.h"
-#include "commands.h"
 
-namespace cli {
+namespace dl {
 
 class FrameTrace {
  public:
@@ -32,8 +31,13 @@ class FrameTrace {
   void Failed(const std::string& error, int attempt);
 
   bool Empty() const { return count_ == 0; }
+  // Forgets the lines kept: the window's trace starts anew with each step.
+  void Clear();
   // The lines kept, one per line.
   std::string Text() const;
+  // What a trace file holds: "# " and `title` (the program, its command, the port and how it
+  // ended), a line that explains the columns, then Text().
+  std::string FileText(const std::string& title) const;
 
  private:
   // A line as it happened; its text is made only when it is shown, so that a run without --trace
@@ -62,13 +66,19 @@ class FrameTrace {
 // Milliseconds since the program started.
 uint64_t MsSinceStart();
 
+// The name of a trace file without its extension: "trace_" and `moment` (the backups' naming of
+// the local time, "2021_03_05_09_07"), then the port's name under /dev, or the file name of a
+// path elsewhere, with every character but letters, digits and '-' made '_':
+// "trace_2021_03_05_09_07_ttyACM0", "..._pts_3". A port given as "COM3" stays "COM3"; an empty
+// port adds nothing.
+std::string TraceFileStem(const std::string& moment, const std::string& port);
+
 // The device link with every frame and failed exchange reported to a FrameTrace. It hooks the
 // engine's virtual steps (Transact, Exchange, SendFrame, ReceiveFrame) and changes nothing of
 // what they do.
-class TracingLink : public dl::TDL_RS {
+class TracingLink : public TDL_RS {
  public:
-  TracingLink(const dl::LinkPlatform& platform, FrameTrace& trace)
-      : dl::TDL_RS(platform), trace_(trace) {}
+  TracingLink(const LinkPlatform& platform, FrameTrace& trace) : TDL_RS(platform), trace_(trace) {}
 
   void Transact() override;
   void TransactOnce() override;
@@ -83,4 +93,4 @@ class TracingLink : public dl::TDL_RS {
   bool failureTraced_ = false;  // the failure of this exchange has been traced already
 };
 
-}  // namespace cli
+}  // namespace dl

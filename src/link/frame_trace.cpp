@@ -1,10 +1,11 @@
-#include "trace.h"
+#include "frame_trace.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "link_error.h"
 
-namespace cli {
+namespace dl {
 namespace {
 
 // Taken when the program starts, before main.
@@ -24,7 +25,7 @@ std::string HexBytes(const uint8_t* bytes, int count) {
 
 // The length of the frame at `frame`: its length byte, 0 meaning 256.
 int FrameLength(const uint8_t* frame) {
-  return frame[0] == 0 ? dl::TDLBaseInterface::kBufferBytes : frame[0];
+  return frame[0] == 0 ? TDLBaseInterface::kBufferBytes : frame[0];
 }
 
 // Raises a flag for the lifetime of this object, and lowers it on every way out.
@@ -106,6 +107,31 @@ void FrameTrace::Failed(const std::string& error, int attempt) {
   Live(entry);
 }
 
+void FrameTrace::Clear() {
+  first_ = 0;
+  count_ = 0;
+}
+
+std::string FrameTrace::FileText(const std::string& title) const {
+  return "# " + title +
+         "\n# ms since the start, attempt, H>D sent / echo / D>H received / --- failed "
+         "exchange\n" +
+         Text();
+}
+
+std::string TraceFileStem(const std::string& moment, const std::string& port) {
+  std::string name = port;
+  if (name.rfind("/dev/", 0) == 0) {
+    name = name.substr(5);
+  } else if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+    name = name.substr(slash + 1);
+  }
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  }
+  return "trace_" + moment + (name.empty() ? "" : "_" + name);
+}
+
 std::string FrameTrace::Text() const {
   std::string text;
   for (size_t i = 0; i < count_; ++i) text += LineText(ring_[(first_ + i) % kKeptLines]) + "\n";
@@ -114,20 +140,20 @@ std::string FrameTrace::Text() const {
 
 void TracingLink::Transact() {
   attempt_ = 0;
-  dl::TDL_RS::Transact();
+  TDL_RS::Transact();
 }
 
 void TracingLink::TransactOnce() {
   attempt_ = 0;
-  dl::TDL_RS::TransactOnce();
+  TDL_RS::TransactOnce();
 }
 
 void TracingLink::Exchange() {
   ++attempt_;
   failureTraced_ = false;
   try {
-    dl::TDL_RS::Exchange();
-  } catch (const dl::LinkError& e) {
+    TDL_RS::Exchange();
+  } catch (const LinkError& e) {
     // A reply that came but was refused (an all-zero header, the busy mark).
     if (!failureTraced_) trace_.Failed(e.what(), attempt_);
     throw;
@@ -138,13 +164,13 @@ void TracingLink::SendFrame() {
   trace_.Sent(TxBuffer(), FrameLength(TxBuffer()), attempt_);
   // A frame received while the request is sent is its echo.
   const RaisedFlag sending(inSend_);
-  dl::TDL_RS::SendFrame();
+  TDL_RS::SendFrame();
 }
 
 void TracingLink::ReceiveFrame() {
   try {
-    dl::TDL_RS::ReceiveFrame();
-  } catch (const dl::LinkError& e) {
+    TDL_RS::ReceiveFrame();
+  } catch (const LinkError& e) {
     trace_.Failed(inSend_ ? std::string("echo: ") + e.what() : std::string(e.what()), attempt_);
     if (!inSend_) failureTraced_ = true;
     throw;
@@ -157,4 +183,4 @@ void TracingLink::ReceiveFrame() {
   }
 }
 
-}  // namespace cli
+}  // namespace dl
