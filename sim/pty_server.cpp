@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <ostream>
 
 #include "dump.h"
@@ -216,10 +217,14 @@ uint64_t MonotonicMs::NowUs() const {
 int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
                std::ostream& out, std::ostream& err) {
   std::string error;
-  SignalPipe signals;
-  if (!signals.Install(error)) {
-    err << "pic32boot-sim: " << error << '\n';
-    return 1;
+  SignalPipe ownSignals;
+  int stopFd = config.stopFd;
+  if (stopFd < 0) {
+    if (!ownSignals.Install(error)) {
+      err << "pic32boot-sim: " << error << '\n';
+      return 1;
+    }
+    stopFd = ownSignals.ReadFd();
   }
   std::optional<Pty> pty = Pty::Open(error);
   if (!pty) {
@@ -232,6 +237,7 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     return 1;
   }
   out << "pty: " << pty->SlavePath() << std::endl;
+  if (!config.announce.empty()) out << config.announce << std::endl;
 
   if (device.Options().wireBaud != 0) {
     // Bytes 0.57 ms apart at 19200 baud: wake-ups may not be put off by the default 50 us slack.
@@ -240,6 +246,11 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
   EmissionQueue pending;
   std::vector<uint8_t> due;
   std::string failure;  // why the server stopped on its own; empty after a stop signal
+  // When the host last wrote, for a device that leaves once the host has been silent.
+  std::optional<uint64_t> lastHostUs;
+  const auto leave = [&config] {
+    if (config.left) *config.left = true;
+  };
   // Writes everything due at `nowUs` in one write.
   const auto writeDue = [&](uint64_t nowUs) {
     const auto now = static_cast<uint32_t>(nowUs / 1000);
@@ -254,20 +265,35 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     uint64_t nowUs = clock.NowUs();
     auto now = static_cast<uint32_t>(nowUs / 1000);
     writeDue(nowUs);
-    const int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
+    int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
+    if (config.leaveIdleMs != 0 && lastHostUs) {
+      const int64_t silentLeftUs =
+          static_cast<int64_t>(*lastHostUs + config.leaveIdleMs * 1000ull) -
+          static_cast<int64_t>(nowUs);
+      if (silentLeftUs <= 0) {
+        leave();
+        break;
+      }
+      if (waitUs < 0 || silentLeftUs < waitUs) waitUs = silentLeftUs;
+    }
     timespec timeout{};
     if (waitUs >= 0) {
       timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
       timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
     }
-    pollfd fds[2] = {{pty->Master(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    const int ready = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
+    // A negative descriptor (no leave signal) is ignored by ppoll.
+    pollfd fds[3] = {{pty->Master(), POLLIN, 0}, {stopFd, POLLIN, 0}, {config.leaveFd, POLLIN, 0}};
+    const int ready = ::ppoll(fds, 3, waitUs >= 0 ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       err << "pic32boot-sim: poll: " << std::strerror(errno) << '\n';
       return 1;
     }
     if (fds[1].revents != 0) break;
+    if (fds[2].revents != 0) {
+      leave();
+      break;
+    }
     if (fds[0].revents & POLLIN) {
       uint8_t buffer[4096];
       const ssize_t n = ::read(pty->Master(), buffer, sizeof buffer);
@@ -281,6 +307,7 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
         if (const auto speed = LineSpeedOf(pty->Slave())) device.SetLineSpeed(*speed);
         nowUs = clock.NowUs();
         now = static_cast<uint32_t>(nowUs / 1000);
+        lastHostUs = nowUs;
         pending.Add(device.HostWrote(std::vector<uint8_t>(buffer, buffer + n), now,
                                      static_cast<uint32_t>(nowUs % 1000)),
                     now);
