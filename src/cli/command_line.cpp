@@ -246,7 +246,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
                            " on several ports needs --yes: its question is not asked "
                            "once per port");
         }
-      } else if (ports.front().automatic) {
+      } else if (ports.front().automatic && !chosen->ServesPorts()) {
         followed = DeviceFinder(usb).FindSingle();
         ports.front() = PortArgument{0, followed->path, false};
       }
@@ -271,6 +271,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env)
   setup.results = env.out;
   setup.traceStream = env.err;
   setup.arguments = arguments;
+  if (chosen->ServesPorts()) return chosen->Serve(setup, ports, global.ports);
   if (ports.size() <= 1) {
     if (!ports.empty()) setup.port = ports.front();
     setup.followed = followed;

@@ -78,7 +78,7 @@ bool DeviceSession::WaitPass() {
     expired_ = true;
     return true;
   }
-  return false;
+  return context_.waitPass && context_.waitPass(context_, ++passes_);
 }
 
 }  // namespace cli

@@ -57,6 +57,7 @@ class DeviceSession {
   std::optional<WaitDeadline> deadline_;
   bool expired_ = false;
   bool accessSaid_ = false;
+  int passes_ = 0;
   std::unique_ptr<TracingLink> link_;
   bool portWasFree_ = false;
 };

@@ -112,7 +112,10 @@ TerminalUi::TerminalUi(TerminalUiSetup setup)
 TerminalUi::~TerminalUi() = default;
 
 void TerminalUi::Text(const std::string& text, TextKind kind) {
-  if (kind == TextKind::kError) lastError_ = text;
+  if (kind == TextKind::kError) {
+    lastError_ = text;
+    if (firstError_.empty()) firstError_ = text;
+  }
   console_.Line(text, kind);
   setup_.json.Emit(
       Event("message", {{"level", LevelName(kind)}, {"text", QString::fromStdString(text)}}));
@@ -133,6 +136,7 @@ void TerminalUi::SayError(const std::string& text) {
 
 void TerminalUi::SayAfterInterrupt(const std::string& text) {
   lastError_ = text;
+  if (firstError_.empty()) firstError_ = text;
   console_.LineAfterInterrupt(text);
   setup_.json.Emit(Event("message", {{"level", "error"}, {"text", QString::fromStdString(text)}}));
 }
