@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <thread>
 
 #include "arriving_sim.h"
@@ -92,6 +93,15 @@ class CliStation : public CliAgainstSimulator {
   bool WaitForRecordLines(CliProcess& cli, size_t lines) {
     return WaitWhileReading(cli, [this, lines] { return RecordLines().size() >= lines; });
   }
+  // Unplugs each of `devices` devices (SIGUSR1) once its record line is written; the simulator
+  // then brings the next one.
+  bool UnplugEachWhenRecorded(CliProcess& cli, size_t devices) {
+    for (size_t i = 1; i <= devices; ++i) {
+      if (!WaitForRecordLines(cli, i)) return false;
+      sim_->Signal(SIGUSR1);
+    }
+    return true;
+  }
   // The blocks a device's dump holds.
   QStringList BlocksOf(int arrival) const {
     return QDir(Path("dump/" + QString::number(arrival)))
@@ -119,8 +129,8 @@ class CliStationShift : public CliStation, public ::testing::WithParamInterface<
 
 TEST_P(CliStationShift, ServesEveryDeviceInTurnAndSumsUp) {
   const ShiftCase& c = GetParam();
-  StartArrivals(QStringList{"--arrivals", QString::number(c.verdicts.size()), "--leave-idle", "300",
-                            "--away", "200", "--power-delay", "50"} +
+  StartArrivals(QStringList{"--arrivals", QString::number(c.verdicts.size()), "--away", "200",
+                            "--power-delay", "50"} +
                 c.simExtra);
   const QString rom = MakeRom("firmware.rom", 2);
   if (c.sumsFile) {
@@ -131,7 +141,7 @@ TEST_P(CliStationShift, ServesEveryDeviceInTurnAndSumsUp) {
     args << (a == "DIR" ? Path("backups") : a == "SHA" ? Sha256Of(rom).toUpper() : a);
   }
   CliProcess cli(args);
-  ASSERT_TRUE(WaitForRecordLines(cli, c.verdicts.size())) << cli.Err().toStdString();
+  ASSERT_TRUE(UnplugEachWhenRecorded(cli, c.verdicts.size())) << cli.Err().toStdString();
   cli.Signal(SIGTERM);
   ASSERT_EQ(cli.WaitForExit(), c.status) << cli.Err().toStdString();
   ASSERT_EQ(sim_->Stop(), 0);
@@ -341,8 +351,7 @@ TEST_F(CliStation, FirmwareChangedDuringTheShiftStopsTheStationBeforeTheNextDevi
 
 // --power-cycle runs where a person would reconnect the power: the device's bootloader answers
 // only after a power-up, which the first Identify of each wait starts here; 1000 ms are longer
-// than that Identify's three attempts, so that it fails and the command runs. The devices are
-// unplugged after 1500 ms of silence, longer than a pause of the wait.
+// than that Identify's three attempts, so that it fails and the command runs.
 struct PowerCycleCase {
   const char* name;
   const char* command;  // "PORTS" stands for a file the command may write
@@ -356,13 +365,12 @@ class CliStationPowerCycle : public CliStation,
 
 TEST_P(CliStationPowerCycle, RunsTheCommandWithThePortAndFailsTheDeviceWhenItFails) {
   const PowerCycleCase& c = GetParam();
-  StartArrivals(
-      {"--arrivals", "2", "--leave-idle", "1500", "--away", "200", "--power-delay", "1000"});
+  StartArrivals({"--arrivals", "2", "--away", "200", "--power-delay", "1000"});
   const QString rom = MakeRom("firmware.rom", 1);
   const QString command = QString(c.command).replace("PORTS", Path("ports.txt"));
   CliProcess cli({"--port", Link(), "--record", Record(), "station", rom, "--job", "upload",
                   "--power-cycle", command});
-  ASSERT_TRUE(WaitForRecordLines(cli, 2)) << cli.Err().toStdString();
+  ASSERT_TRUE(UnplugEachWhenRecorded(cli, 2)) << cli.Err().toStdString();
   cli.Signal(SIGTERM);
   EXPECT_EQ(cli.WaitForExit(), c.status) << cli.Err().toStdString();
   ASSERT_EQ(sim_->Stop(), 0);
@@ -454,14 +462,15 @@ TEST_F(CliStation, CtrlCWhileWaitingForADeviceEndsAtOnceWithTheTotals) {
   EXPECT_TRUE(RecordLines().empty());
 }
 
-// For the station run in this process: raises SIGTERM in the process, as a shift's end would,
-// once `done` holds (or a minute has passed) while the station still runs. Finished() says that
-// the station has ended by itself: then nothing is raised.
+// For the station run in this process: runs `script` on a thread of its own while the station
+// runs (the script is told when the station has ended by itself), then raises SIGTERM in the
+// process, as a shift's end would, unless the station has ended.
 class Terminator {
  public:
-  explicit Terminator(std::function<bool()> done)
-      : thread_([this, done = std::move(done)] {
-          WaitUntil([this, &done] { return finished_ || done(); }, 60000);
+  using Script = std::function<void(const std::function<bool()>& ended)>;
+  explicit Terminator(Script script)
+      : thread_([this, script = std::move(script)] {
+          script([this] { return finished_.load(); });
           if (!finished_) ::kill(::getpid(), SIGTERM);
         }) {}
   ~Terminator() {
@@ -479,11 +488,17 @@ class Terminator {
 };
 
 TEST_F(CliStation, AutoTakesEachDeviceAsItAppearsWithItsSerialNumber) {
-  sim_ = std::make_unique<ArrivingSim>(QStringList{"--arrivals", "3", "--leave-idle", "300",
-                                                   "--away", "200", "--power-delay", "50",
-                                                   "--serial-prefix", "LINE7-"});
+  sim_ = std::make_unique<ArrivingSim>(QStringList{
+      "--arrivals", "3", "--away", "200", "--power-delay", "50", "--serial-prefix", "LINE7-"});
   const QString rom = MakeRom("firmware.rom", 1);
-  Terminator terminator([this] { return RecordLines().size() >= 3; });
+  // Each device is unplugged once it is recorded.
+  Terminator terminator([this](const std::function<bool()>& ended) {
+    for (size_t i = 1; i <= 3; ++i) {
+      WaitUntil([&] { return ended() || RecordLines().size() >= i; }, 60000);
+      if (ended()) return;
+      sim_->Signal(SIGUSR1);
+    }
+  });
   const CliRun run =
       RunCli({"--port", "auto", "--record", Record(), "station", rom, "--job", "upload"}, *sim_);
   terminator.Finished();
@@ -505,13 +520,24 @@ TEST_F(CliStation, AutoTakesEachDeviceAsItAppearsWithItsSerialNumber) {
 }
 
 TEST_F(CliStation, TwoPortsServeTheirDevicesEachInItsOwnLoop) {
-  StartArrivals({"--arrivals", "2", "--leave-idle", "300", "--away", "200", "--power-delay", "0"});
-  ArrivingSim second({"--arrivals", "2", "--leave-idle", "300", "--away", "200", "--power-delay",
-                      "0", "--link", Path("ttySECOND"), "--dump", Path("dump2")});
+  StartArrivals({"--arrivals", "2", "--away", "200", "--power-delay", "0"});
+  ArrivingSim second({"--arrivals", "2", "--away", "200", "--power-delay", "0", "--link",
+                      Path("ttySECOND"), "--dump", Path("dump2")});
   const QString rom = MakeRom("firmware.rom", 1);
   CliProcess cli({"--port", Link(), "--port", Path("ttySECOND"), "--record", Record(), "station",
                   rom, "--job", "upload"});
-  ASSERT_TRUE(WaitForRecordLines(cli, 4)) << cli.Err().toStdString();
+  // Each device is unplugged once its port's record line is written.
+  const std::vector<std::pair<QString, ArrivingSim*>> ports{{Link(), sim_.get()},
+                                                            {Path("ttySECOND"), &second}};
+  std::map<QString, int> unplugged;
+  ASSERT_TRUE(WaitWhileReading(cli, [&] {
+    for (const auto& [port, sim] : ports) {
+      int recorded = 0;
+      for (const QJsonObject& line : RecordLines()) recorded += line.value("portPath") == port;
+      for (; unplugged[port] < recorded; ++unplugged[port]) sim->Signal(SIGUSR1);
+    }
+    return unplugged[Link()] == 2 && unplugged[Path("ttySECOND")] == 2;
+  })) << cli.Err().toStdString();
   cli.Signal(SIGTERM);
   ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
   ASSERT_EQ(sim_->Stop(), 0);
@@ -535,7 +561,7 @@ TEST_F(CliStation, TwoPortsServeTheirDevicesEachInItsOwnLoop) {
 }
 
 TEST_F(CliStation, JsonGivesEachDevicesResultTheTotalsAndASummary) {
-  StartArrivals({"--arrivals", "1", "--leave-idle", "300", "--power-delay", "0"});
+  StartArrivals({"--arrivals", "1", "--power-delay", "0"});
   const QString rom = MakeRom("firmware.rom", 1);
   CliProcess cli(
       {"--port", Link(), "--record", Record(), "--json", "station", rom, "--job", "upload"});
