@@ -9,12 +9,15 @@
 #include <QJsonArray>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 
 #include "IniFls.h"
 #include "cli_texts.h"
+#include "dev_watch.h"
 #include "device_check.h"
 #include "device_step.h"
 #include "exit_status.h"
@@ -32,8 +35,15 @@ namespace {
 
 // How often a port given by name is looked at for its device to come or go: a stat() of its path.
 constexpr int kPortLookMs = 100;
-// How often the USB serial ports are listed for --port auto.
+// How often the USB serial ports are listed for --port auto (each listing walks through sysfs):
+// while something changes under /dev (a device comes, goes or is being set up by udev), and
+// otherwise, for ports that /dev does not tell of (a pseudo-terminal).
 constexpr int kUsbLookMs = 250;
+constexpr int kUsbQuietLookMs = 2000;
+// How long a change under /dev keeps the ports listed at the quick pace.
+constexpr int kUsbSettleMs = 2000;
+
+using SteadyClock = std::chrono::steady_clock;
 
 // What the service record and the start line of --json name every device's run.
 constexpr char kCommandName[] = "station";
@@ -174,6 +184,11 @@ class WakePipe {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(write_, &byte, 1);
   }
+  void Drain() const {
+    char buffer[64];
+    while (::read(read_, buffer, sizeof buffer) > 0) {
+    }
+  }
 
  private:
   int read_ = -1;
@@ -215,10 +230,12 @@ class Station {
   // True once Ctrl-C or SIGTERM came, or the station was stopped.
   bool Ending() const { return interrupt_.Received() || stopping_; }
 
-  // Waits `ms`, or less when the station ends meanwhile; false when it ends.
-  bool Wait(int ms) {
-    pollfd fds[2] = {{interrupt_.WakeFd(), POLLIN, 0}, {stopWake_.ReadFd(), POLLIN, 0}};
-    ::poll(fds, 2, ms);
+  // Waits `ms`, or less when the station ends meanwhile or one of `watched` becomes readable;
+  // false when the station ends.
+  bool Wait(int ms, std::initializer_list<int> watched = {}) {
+    std::vector<pollfd> fds{{interrupt_.WakeFd(), POLLIN, 0}, {stopWake_.ReadFd(), POLLIN, 0}};
+    for (const int fd : watched) fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), ms);
     return !Ending();
   }
 
@@ -264,6 +281,11 @@ class Station {
       bool stillSaid = false;
     };
     std::map<std::string, Slot> served;
+    const DevWatch watch;
+    // Made readable by each device's run as it ends: its verdict is followed at once by what its
+    // device does next (still connected, or gone).
+    const WakePipe finished;
+    auto quickUntil = SteadyClock::now() + std::chrono::milliseconds(kUsbSettleMs);
     board_.Say(texts::kStationWaiting, TextKind::kNote);
     for (;;) {
       std::map<std::string, platform::UsbSerialPort> present;
@@ -294,11 +316,16 @@ class Station {
         Slot& slot = served[key];
         slot.label = port.path;
         const PortArgument argument{0, port.path, false};
-        slot.thread.reset(QThread::create(
-            [this, argument, port] { ServeDevice(port.path, argument, port, port.path); }));
+        slot.thread.reset(QThread::create([this, argument, port, &finished] {
+          ServeDevice(port.path, argument, port, port.path);
+          finished.Wake();
+        }));
         slot.thread->start();
       }
-      if (!Wait(kUsbLookMs)) break;
+      const bool quick = watch.Fd() < 0 || SteadyClock::now() < quickUntil;
+      if (!Wait(quick ? kUsbLookMs : kUsbQuietLookMs, {watch.Fd(), finished.ReadFd()})) break;
+      finished.Drain();
+      if (watch.Drain()) quickUntil = SteadyClock::now() + std::chrono::milliseconds(kUsbSettleMs);
     }
     for (auto& [key, slot] : served) slot.thread->wait();
   }
