@@ -283,15 +283,13 @@ int main(int argc, char** argv) {
     }
   }
   const double wall = lastResult;
+  const double shiftCpu = CpuSeconds(station.Pid());
 
   // Every device has gone: the station waits on the named ports.
   ::usleep(200000);
   const double idleNamed = IdleCpuPercent(station.Pid(), o.idleSeconds);
   station.Signal(SIGTERM);
-  rusage used{};
-  const int status = station.Wait(30000, &used);
-  const double stationCpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                            (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+  const int status = station.Wait(30000);
   for (Port& p : ports) {
     p.sim->Signal(SIGTERM);
     p.sim->Wait(10000);
@@ -342,8 +340,8 @@ int main(int argc, char** argv) {
       cycle, person);
   std::printf("devices per hour, no person    %.0f (%d ports / (cycle - person))\n",
               3600.0 * o.ports / std::max(cycle - person, 1e-3), o.ports);
-  std::printf("station CPU over the run       %.3f s (%.1f %% of the wall)\n", stationCpu,
-              100.0 * stationCpu / SecondsSince(start));
+  std::printf("station CPU over the shift     %.3f s (%.1f %% of one core over the wall)\n",
+              shiftCpu, 100.0 * shiftCpu / wall);
   std::printf("CPU while waiting, %d ports    %.2f %% of one core (%.0f s)\n", o.ports, idleNamed,
               o.idleSeconds);
   std::printf("CPU while waiting, --port auto %.2f %% of one core (%.0f s)\n", idleAuto,
