@@ -356,7 +356,10 @@ class Station {
     run.tracePrefix = label + ": ";
     if (setup_.options.json) run.ui.json = JsonLog(setup_.results, label);
     run.waitPass = [this, &flags, path](CommandContext& context, int pass) {
-      if (stopping_) {
+      // A stopped station lets a device go that waits with nothing written yet; a service visit
+      // that waits to write the settings back (its firmware is new, its settings the factory's)
+      // is finished.
+      if (stopping_ && context.record.fileRestored.empty()) {
         flags.stoppedInWait = true;
         context.ui.SayError(texts::kInterruptedBeforeWriting);
         return true;
