@@ -322,31 +322,78 @@ INSTANTIATE_TEST_SUITE_P(
                     "--expect-sha256 и файл ROM.sha256 называют разные SHA-256: WRONG и RIGHT.\n"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-TEST_F(CliStation, FirmwareChangedDuringTheShiftStopsTheStationBeforeTheNextDevice) {
+TEST_F(CliStation, FirmwareChangedDuringTheShiftStopsEveryPortBeforeItsNextDevice) {
   StartArrivals({"--arrivals", "2", "--away", "200", "--power-delay", "0"});
+  // On a second port, a device whose bootloader would answer only after 10 minutes.
+  ArrivingSim waiting({"--arrivals", "1", "--power-delay", "600000", "--link", Path("ttyWAITING"),
+                       "--log", Path("waiting.log")});
   const QString rom = MakeRom("firmware.rom", 1);
   WriteAll(rom + ".sha256", (Sha256Of(rom) + "  firmware.rom\n").toUtf8());
-  CliProcess cli({"--port", Link(), "--record", Record(), "station", rom, "--job", "upload"});
-  ASSERT_TRUE(cli.WaitForError("МК ещё подключён", 30000)) << cli.Err().toStdString();
+  CliProcess cli({"--port", Link(), "--port", Path("ttyWAITING"), "--record", Record(), "station",
+                  rom, "--job", "upload"});
+  ASSERT_TRUE(WaitWhileReading(cli, [&cli, this] {
+    return cli.Err().contains(Link() + ": МК ещё подключён") &&
+           cli.Err().contains(Path("ttyWAITING") + ": Переподключите питание МК");
+  })) << cli.Err().toStdString();
 
   // Another build put in its place while the first device is still plugged in.
   MakeRom("firmware.rom", 1, {"--seed", "9"});
   sim_->Signal(SIGUSR1);
   EXPECT_EQ(cli.WaitForExit(), 3) << cli.Err().toStdString();
-  EXPECT_TRUE(cli.Err().contains(", а ожидается " + ReadAll(rom + ".sha256").left(64) + " (" + rom +
-                                 ".sha256). Станция остановлена: в МК ничего не "
-                                 "отправлено.\n"))
+  EXPECT_TRUE(cli.Err().contains(Link() + ": SHA-256 файла прошивки " + rom + " — " +
+                                 Sha256Of(rom) + ", а ожидается " +
+                                 ReadAll(rom + ".sha256").left(64) + " (" + rom +
+                                 ".sha256). Станция остановлена: в МК ничего не отправлено.\n"))
       << cli.Err().toStdString();
   ASSERT_TRUE(sim_->WaitForArrivals(2));
   ASSERT_EQ(sim_->Stop(), 0);
+  ASSERT_EQ(waiting.Stop(), 0);
+  // The next device on the first port got nothing; the one that waited on the second got no more
+  // than the requests of the wait.
   const std::vector<std::vector<int>> sent = SentPerArrival(Path("frames.log"));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(Count(sent[0], kProgramBlockCommand), 1);
   EXPECT_TRUE(sent[1].empty());
-  EXPECT_EQ(RecordLines().size(), 1u);
-  EXPECT_TRUE(cli.Out().endsWith("Итого: МК 1, годных 1, брак 0, выход 100.0 %, медиана " +
-                                 Verdicts(cli.Out()).value(0).section("  ", 3, 3) + "\n"))
+  const std::vector<std::vector<int>> waited = SentPerArrival(Path("waiting.log"));
+  ASSERT_EQ(waited.size(), 1u);
+  EXPECT_FALSE(waited[0].empty());
+  EXPECT_EQ(Count(waited[0], kIdentify), static_cast<int>(waited[0].size()));
+
+  const std::vector<QJsonObject> record = RecordLines();
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0].value("outcome").toString(), "done");
+  EXPECT_EQ(record[1].value("outcome").toString(), "interrupted");
+  EXPECT_EQ(record[1].value("portPath").toString(), Path("ttyWAITING"));
+  const QStringList verdicts = Verdicts(cli.Out());
+  ASSERT_EQ(verdicts.size(), 2) << cli.Out().toStdString();
+  EXPECT_TRUE(verdicts[1].startsWith("БРАК   " + Path("ttyWAITING") + "  —  "));
+  EXPECT_TRUE(
+      verdicts[1].endsWith("  Прервано до начала записи: в МК ничего не записано. "
+                           "Состояние МК: прошивка и настройки не изменены."))
+      << verdicts[1].toStdString();
+  EXPECT_TRUE(cli.Out().contains("\nИтого: МК 2, годных 1, брак 1, выход 50.0 %, медиана "))
       << cli.Out().toStdString();
+}
+
+TEST_F(CliStation, WaitFailsADeviceWhoseBootloaderDoesNotAnswerAndTheStationGoesOn) {
+  // Devices whose bootloader would answer only after 10 minutes.
+  StartArrivals({"--arrivals", "2", "--away", "200", "--power-delay", "600000"});
+  const QString rom = MakeRom("firmware.rom", 1);
+  CliProcess cli(
+      {"--port", Link(), "--wait", "0.5", "--record", Record(), "station", rom, "--job", "upload"});
+  ASSERT_TRUE(UnplugEachWhenRecorded(cli, 2)) << cli.Err().toStdString();
+  cli.Signal(SIGTERM);
+  EXPECT_EQ(cli.WaitForExit(), 1) << cli.Err().toStdString();
+  ASSERT_EQ(sim_->Stop(), 0);
+  const QStringList verdicts = Verdicts(cli.Out());
+  ASSERT_EQ(verdicts.size(), 2) << cli.Out().toStdString();
+  for (const QString& verdict : verdicts) {
+    EXPECT_TRUE(verdict.endsWith(
+        "  Устройство не ответило за 0.5 с (--wait). Проверьте соединение и питание и повторите. "
+        "Состояние МК: прошивка и настройки не изменены."))
+        << verdict.toStdString();
+  }
+  EXPECT_TRUE(cli.Out().contains("\nИтого: МК 2, годных 0, брак 2, выход 0.0 %, медиана "));
 }
 
 // --power-cycle runs where a person would reconnect the power: the device's bootloader answers
