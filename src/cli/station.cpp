@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
@@ -100,8 +99,8 @@ class StationJob : public Command {
         bytes_(std::move(bytes)),
         flags_(flags) {}
 
+  // Never a subcommand of its own.
   CLI::App* Define(CLI::App&) override { return nullptr; }
-  bool AssumeYes() const override { return true; }
 
   int Run(CommandContext& context) const override {
     context.record.firmwareFile = firmware_;
@@ -164,7 +163,7 @@ class Discard {
   std::FILE* file_;
 };
 
-// A pipe that a stop makes readable, so that every wait of the station ends at once.
+// A pipe that wakes the station's waits at once: for a stop, for a device's run that has ended.
 class WakePipe {
  public:
   WakePipe() {
