@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "arrivals.h"
 #include "dump.h"
 #include "options.h"
 #include "pic32boot_version.h"
@@ -61,13 +62,15 @@ int main(int argc, char** argv) {
     log.open(options.logPath, std::ios::out | std::ios::trunc);
     if (!log) return Fail(kExitFailure, "cannot open log file " + options.logPath);
   }
-  sim::Device simulated(options.device);
-  sim::PtyServerConfig config{options.linkPath, options.dumpDir, {}};
+  sim::PtyServerConfig config;
+  config.linkPath = options.linkPath;
+  config.dumpDir = options.dumpDir;
+  sim::FrameLogSink frameLog;
   if (log.is_open()) {
     // Flushed by the check below after every write from the host, once what was due at once has
     // gone to the pty: a test can wait for a line to appear, and the file write does not delay
     // the echo and an immediate reply.
-    simulated.SetFrameLog([&log](const std::string& line) { log << line << '\n'; });
+    frameLog = [&log](const std::string& line) { log << line << '\n'; };
     // A log that can no longer be written would silently lose the session's record: stop then.
     config.check = [&log, &options](std::string& failure) {
       log.flush();
@@ -76,6 +79,11 @@ int main(int argc, char** argv) {
       return false;
     };
   }
+  if (options.arrivals.count != 0) {
+    return sim::ServeArrivals(options, clock, config, frameLog, std::cout, std::cerr);
+  }
+  sim::Device simulated(options.device);
+  if (frameLog) simulated.SetFrameLog(frameLog);
   if (!options.ttyPath.empty()) {
     return sim::ServeOnTty(simulated, clock, config, options.ttyPath, std::cout, std::cerr);
   }

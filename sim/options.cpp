@@ -15,7 +15,21 @@ struct Seen {
   bool romGeometry = false;   // --blocks or --base
   bool loaderDetail = false;  // --loader-type, --loader-variant or --loader-id
   bool loaderType = false;
+  bool arrivalDetail = false;  // --leave-idle, --away, --serial-prefix or --fault-arrivals
 };
+
+// "2" or "1,3": arrival numbers from 1 on.
+bool ParseArrivalList(const std::string& text, std::set<uint32_t>& out) {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    uint32_t n = 0;
+    if (!ParseNumber(text.substr(start, comma - start), 0xFFFFFFFF, n) || n == 0) return false;
+    out.insert(n);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
 
 // Twelve hex digits, two per byte: the six identification bytes of the 241 loader.
 bool ParseSixBytes(const std::string& text, std::array<uint8_t, 6>& out) {
@@ -190,6 +204,29 @@ bool ParseOne(ArgReader& reader, const std::string& name, ServerOptions& o, Seen
       return false;
     }
     d.wireBaud = n;
+  } else if (name == "--arrivals") {
+    if (!reader.Number(name, 0xFFFFFFFF, o.arrivals.count, error)) return false;
+    if (o.arrivals.count == 0) {
+      error = "--arrivals: at least 1";
+      return false;
+    }
+  } else if (name == "--leave-idle") {
+    seen.arrivalDetail = true;
+    return reader.Number(name, 0x7FFFFFFF, o.arrivals.leaveIdleMs, error);
+  } else if (name == "--away") {
+    seen.arrivalDetail = true;
+    return reader.Number(name, 0x7FFFFFFF, o.arrivals.awayMs, error);
+  } else if (name == "--serial-prefix") {
+    seen.arrivalDetail = true;
+    return reader.Value(name, o.arrivals.serialPrefix, error);
+  } else if (name == "--fault-arrivals") {
+    seen.arrivalDetail = true;
+    std::string text;
+    if (!reader.Value(name, text, error)) return false;
+    if (!ParseArrivalList(text, o.arrivals.faultArrivals)) {
+      error = "--fault-arrivals: '" + text + "' is not a list of arrival numbers such as 2 or 1,3";
+      return false;
+    }
   } else if (name == "--blocks") {
     seen.romGeometry = true;
     return reader.Number(name, 0xFFFF, o.romBlocks, error);
@@ -221,6 +258,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerOptions& optio
     error = "--blocks and --base only go with --make-rom";
     return false;
   }
+  if (seen.arrivalDetail && options.arrivals.count == 0 && !options.help) {
+    error = "--leave-idle, --away, --serial-prefix and --fault-arrivals only go with --arrivals";
+    return false;
+  }
   LoaderConfig& loader = options.device.loader;
   if (seen.loaderDetail && loader.address == 0 && !options.help) {
     error = "--loader-type, --loader-variant and --loader-id only go with --loader";
@@ -231,6 +272,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerOptions& optio
   // cannot be seen from the device's side.
   if (!options.ttyPath.empty() && !options.linkPath.empty()) {
     error = "--link only goes with the simulator's own pty, not with --tty";
+    return false;
+  }
+  // Devices that come and go are ptys made and closed by the simulator; a given device stays.
+  if (!options.ttyPath.empty() && options.arrivals.count != 0) {
+    error = "--arrivals only goes with the simulator's own pty, not with --tty";
     return false;
   }
   if (!options.ttyPath.empty() && !options.device.refusedBaudRates.empty()) {
@@ -288,6 +334,16 @@ Another device family (a firmware loader in place of the bootloader):
   --refuse-baud N    do not hear the host while the line runs at N baud; repeatable
   --help             this text
   --version          (with no value) print the program's version and exit
+A device that leaves and comes back (a production station's test):
+  --arrivals N       N devices arrive in turn, each a new device on a new pty (the "pty:" line
+                     again, then "serial: SERIAL"); when one leaves, its pty closes, the --link
+                     symlink goes, "left: SERIAL" is printed, and --dump DIR gets its stores in
+                     DIR/N; SIGUSR1 makes the device present leave
+  --leave-idle MS    a device leaves once the host, having written to it, has been silent for
+                     MS (default: only SIGUSR1 makes it leave)
+  --away MS          from one device leaving to the next arriving (default 500)
+  --serial-prefix P  serial numbers are P0001, P0002, ... (default SIM)
+  --fault-arrivals L the --fault rules apply only to these arrivals, e.g. 2 or 1,3
 Numbers are decimal or 0x hex.
 )";
 }

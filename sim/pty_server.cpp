@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <ostream>
 
 #include "dump.h"
@@ -227,7 +228,7 @@ constexpr int64_t kReopenEveryUs = 100000;
 // Serves `device` on `line` until a stop signal, a failure of the line or of `config.check`.
 // Returns the exit status.
 int Serve(Device& device, const MonotonicMs& clock, const PtyServerConfig& config, ServedLine& line,
-          const SignalPipe& signals, std::ostream& err) {
+          int stopFd, std::ostream& err) {
   std::string error;
   if (device.Options().wireBaud != 0) {
     // Bytes 0.57 ms apart at 19200 baud: wake-ups may not be put off by the default 50 us slack.
@@ -238,6 +239,11 @@ int Serve(Device& device, const MonotonicMs& clock, const PtyServerConfig& confi
   std::string failure;  // why the server stopped on its own; empty after a stop signal
   bool hungUp = false;  // since the last hang-up, no byte has come from the host
   bool noted = false;   // an event went into the frame log, which the check then flushes
+  // When the host last wrote, for a device that leaves once the host has been silent.
+  std::optional<uint64_t> lastHostUs;
+  const auto leave = [&config] {
+    if (config.left) *config.left = true;
+  };
   const auto note = [&](uint32_t now, const std::string& text) {
     device.Note(now, text);
     noted = true;
@@ -277,20 +283,35 @@ int Serve(Device& device, const MonotonicMs& clock, const PtyServerConfig& confi
     writeDue(nowUs);
     int64_t waitUs = pending.TimeoutUs(now, static_cast<uint32_t>(nowUs % 1000));
     if (line.Fd() < 0 && (waitUs < 0 || waitUs > kReopenEveryUs)) waitUs = kReopenEveryUs;
+    if (config.leaveIdleMs != 0 && lastHostUs) {
+      const int64_t silentLeftUs =
+          static_cast<int64_t>(*lastHostUs + config.leaveIdleMs * 1000ull) -
+          static_cast<int64_t>(nowUs);
+      if (silentLeftUs <= 0) {
+        leave();
+        break;
+      }
+      if (waitUs < 0 || silentLeftUs < waitUs) waitUs = silentLeftUs;
+    }
     timespec timeout{};
     if (waitUs >= 0) {
       timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
       timeout.tv_nsec = static_cast<long>(waitUs % 1000000) * 1000;
     }
-    // A line that is gone is left out of the poll (a negative descriptor is ignored).
-    pollfd fds[2] = {{line.Fd(), POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    const int ready = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
+    // A line that is gone, and a leave signal not given, are left out of the poll (a negative
+    // descriptor is ignored).
+    pollfd fds[3] = {{line.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}, {config.leaveFd, POLLIN, 0}};
+    const int ready = ::ppoll(fds, 3, waitUs >= 0 ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       err << "pic32boot-sim: poll: " << std::strerror(errno) << '\n';
       return 1;
     }
     if (fds[1].revents != 0) break;
+    if (fds[2].revents != 0) {
+      leave();
+      break;
+    }
     if (fds[0].revents & POLLIN) {
       uint8_t buffer[4096];
       const ssize_t n = ::read(line.Fd(), buffer, sizeof buffer);
@@ -309,6 +330,7 @@ int Serve(Device& device, const MonotonicMs& clock, const PtyServerConfig& confi
         if (const auto speed = line.HostSpeed()) device.SetLineSpeed(*speed);
         nowUs = clock.NowUs();
         now = static_cast<uint32_t>(nowUs / 1000);
+        lastHostUs = nowUs;
         if (hungUp) {
           hungUp = false;
           note(now, "host back on " + line.Path() + " (plugged in again)");
@@ -361,10 +383,14 @@ uint64_t MonotonicMs::NowUs() const {
 int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
                std::ostream& out, std::ostream& err) {
   std::string error;
-  SignalPipe signals;
-  if (!signals.Install(error)) {
-    err << "pic32boot-sim: " << error << '\n';
-    return 1;
+  SignalPipe ownSignals;
+  int stopFd = config.stopFd;
+  if (stopFd < 0) {
+    if (!ownSignals.Install(error)) {
+      err << "pic32boot-sim: " << error << '\n';
+      return 1;
+    }
+    stopFd = ownSignals.ReadFd();
   }
   std::optional<Pty> pty = Pty::Open(error);
   if (!pty) {
@@ -377,17 +403,22 @@ int ServeOnPty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     return 1;
   }
   out << "pty: " << pty->SlavePath() << std::endl;
+  if (!config.announce.empty()) out << config.announce << std::endl;
   PtyLine line(*pty);
-  return Serve(device, clock, config, line, signals, err);
+  return Serve(device, clock, config, line, stopFd, err);
 }
 
 int ServeOnTty(Device& device, const MonotonicMs& clock, const PtyServerConfig& config,
                const std::string& path, std::ostream& out, std::ostream& err) {
   std::string error;
-  SignalPipe signals;
-  if (!signals.Install(error)) {
-    err << "pic32boot-sim: " << error << '\n';
-    return 1;
+  SignalPipe ownSignals;
+  int stopFd = config.stopFd;
+  if (stopFd < 0) {
+    if (!ownSignals.Install(error)) {
+      err << "pic32boot-sim: " << error << '\n';
+      return 1;
+    }
+    stopFd = ownSignals.ReadFd();
   }
   std::optional<TtyLine> line = TtyLine::Open(path, error);
   if (!line) {
@@ -395,7 +426,7 @@ int ServeOnTty(Device& device, const MonotonicMs& clock, const PtyServerConfig& 
     return 1;
   }
   out << "tty: " << path << std::endl;
-  return Serve(device, clock, config, *line, signals, err);
+  return Serve(device, clock, config, *line, stopFd, err);
 }
 
 }  // namespace sim

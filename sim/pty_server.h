@@ -22,6 +22,18 @@ struct PtyServerConfig {
   // false with `error`, the server stops as after a signal, still writes the dump, and ends with
   // status 1 and the error. Empty: never asked.
   std::function<bool(std::string& error)> check;
+  // A device that leaves and comes back (arrivals.h); the defaults serve one device for good.
+  // A line printed right after the "pty:" line (the device's serial number); empty: none.
+  std::string announce;
+  // The stop signals' descriptor (SignalPipe::ReadFd) when the caller has installed them; -1: the
+  // server installs its own.
+  int stopFd = -1;
+  // The device leaves when this descriptor becomes readable (-1: never), or once the host, having
+  // written to it, has written nothing for `leaveIdleMs` (0: never). The session then ends as
+  // after a stop signal (the dump is written, the link removed, the pty closed), with `*left` set.
+  int leaveFd = -1;
+  uint32_t leaveIdleMs = 0;
+  bool* left = nullptr;
 };
 
 // Milliseconds (and microseconds) on the machine's monotonic clock since this object was made.

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ class FrameTrace;
 }
 
 namespace cli {
+struct RunSetup;
 
 // The options of every command that talks to a device.
 struct RunOptions {
@@ -62,6 +64,10 @@ struct CommandContext {
   // The run's line of the service record: the port, the device and the files, filled as they
   // become known; the rest is filled when the run ends.
   platform::ServiceRecordEntry record;
+  // Called on each pass of a wait for the device, counted from 1 in each step, after the run's own
+  // checks (--wait, --port auto): true ends the wait as Ctrl-C would, with what the caller has
+  // said. The station runs its power cycle here. Empty: nothing.
+  std::function<bool(CommandContext& context, int pass)> waitPass;
 };
 
 class Command {
@@ -79,6 +85,12 @@ class Command {
   virtual void CheckUsage() const {}
   // Runs the command; returns the exit status.
   virtual int Run(CommandContext& context) const = 0;
+  // Whether the command serves the ports given itself, device after device (the station), in
+  // place of one run per port: --port auto is then not resolved to a port first, and Serve is
+  // called instead of Run. `labels` are the --port arguments as written.
+  virtual bool ServesPorts() const { return false; }
+  virtual int Serve(const RunSetup& setup, const std::vector<PortArgument>& ports,
+                    const std::vector<std::string>& labels) const;
 };
 
 // Every command, in the order of the help text.
@@ -95,5 +107,6 @@ std::unique_ptr<Command> MakeInspectCommand();
 std::unique_ptr<Command> MakeDiffCommand();
 std::unique_ptr<Command> MakeLoad240Command();
 std::unique_ptr<Command> MakeLoad241Command();
+std::unique_ptr<Command> MakeStationCommand();
 
 }  // namespace cli

@@ -294,7 +294,7 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
                            " on several ports needs --yes: its question is not asked "
                            "once per port");
         }
-      } else if (ports.front().automatic) {
+      } else if (ports.front().automatic && !chosen->ServesPorts()) {
         // With --wait the device may be plugged in after the command started: the step's wait
         // looks for it then.
         followed = DeviceFinder(usb).FindAtStart(global.waitSeconds >= 0);
@@ -330,6 +330,7 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
   setup.results = env.out;
   setup.traceStream = env.err;
   setup.arguments = arguments;
+  if (chosen->ServesPorts()) return chosen->Serve(setup, ports, global.ports);
   if (ports.size() <= 1) {
     if (!ports.empty()) setup.port = ports.front();
     setup.followed = followed;

@@ -1,6 +1,13 @@
+#include <stdexcept>
+
 #include "command.h"
 
 namespace cli {
+
+int Command::Serve(const RunSetup&, const std::vector<PortArgument>&,
+                   const std::vector<std::string>&) const {
+  throw std::logic_error("this command runs once per port");
+}
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -8,6 +15,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeUploadCommand());
   commands.push_back(MakeRestoreCommand());
   commands.push_back(MakeServiceCommand());
+  commands.push_back(MakeStationCommand());
   commands.push_back(MakeInfoCommand());
   commands.push_back(MakePortsCommand());
   commands.push_back(MakeInspectCommand());

@@ -86,7 +86,7 @@ bool DeviceSession::WaitPass() {
     expired_ = true;
     return true;
   }
-  return false;
+  return context_.waitPass && context_.waitPass(context_, ++passes_);
 }
 
 }  // namespace cli

@@ -59,6 +59,7 @@ class DeviceSession {
   std::optional<WaitDeadline> deadline_;
   bool expired_ = false;
   bool accessSaid_ = false;
+  int passes_ = 0;
   std::unique_ptr<dl::TracingLink> link_;
   bool portWasFree_ = false;
 };

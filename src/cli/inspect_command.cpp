@@ -8,6 +8,7 @@
 
 #include "boot_texts.h"
 #include "device_step.h"
+#include "digest.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "file_report.h"
@@ -31,8 +32,12 @@ bool HasExtension(const std::string& path, const char* extension) {
 int InspectRom(CommandContext& context, const std::string& path,
                const std::vector<uint8_t>& bytes) {
   const boot::RomReport r = boot::DescribeRomFile(bytes);
-  QJsonObject json{
-      {"kind", "rom"}, {"bytes", static_cast<qint64>(r.fileBytes)}, {"valid", r.valid}};
+  // The digest that a station's --expect-sha256 and a .rom.sha256 file name the firmware by.
+  const std::string sha256 = platform::DigestOf(bytes).sha256;
+  QJsonObject json{{"kind", "rom"},
+                   {"bytes", static_cast<qint64>(r.fileBytes)},
+                   {"sha256", QString::fromStdString(sha256)},
+                   {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
     context.ui.ShowError(kRomTooShort);
@@ -51,12 +56,13 @@ int InspectRom(CommandContext& context, const std::string& path,
   context.summary = std::to_string(r.blockAddresses.size()) + " blocks";
   if (context.options.json) return kExitDone;
 
-  std::string text =
-      "Файл прошивки: " + platform::TerminalSafe(path) + ", " + std::to_string(r.fileBytes) +
-      " байт\n" + "DeviceType: " + std::to_string(r.deviceType) + "\n" +
-      "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
-      "BaseAddress: " + Hex(r.baseAddress, 8) + "\n" + "ChunkSize: " + std::to_string(r.chunkSize) +
-      " байт\n" + "Блоков: " + std::to_string(r.blockAddresses.size()) + "\n";
+  std::string text = "Файл прошивки: " + platform::TerminalSafe(path) + ", " +
+                     std::to_string(r.fileBytes) + " байт\n" + "SHA-256: " + sha256 + "\n" +
+                     "DeviceType: " + std::to_string(r.deviceType) + "\n" +
+                     "DeviceVersion: " + HexAndDecimal(r.deviceVersion) + "\n" +
+                     "BaseAddress: " + Hex(r.baseAddress, 8) + "\n" +
+                     "ChunkSize: " + std::to_string(r.chunkSize) + " байт\n" +
+                     "Блоков: " + std::to_string(r.blockAddresses.size()) + "\n";
   for (size_t i = 0; i < r.blockAddresses.size(); ++i) {
     text += "  блок " + std::to_string(i + 1) + ": адрес " + Hex(r.blockAddresses[i], 8) + "\n";
   }
@@ -124,7 +130,8 @@ class InspectCommand : public Command {
   CLI::App* Define(CLI::App& parent) override {
     CLI::App* sub = parent.add_subcommand(
         "inspect",
-        "Show what a .rom (trailer, blocks and their addresses, the bytes not sent) or a .brev "
+        "Show what a .rom (SHA-256, trailer, blocks and their addresses, the bytes not sent) or a "
+        ".brev "
         "file (version word, table of entries, FatVersion, whether a restore would refuse it "
         "and why) holds. Opens no port. Status 3 for a file a step would refuse.");
     sub->add_option("FILE", file_, "a firmware file (.rom) or a settings file (.brev)")

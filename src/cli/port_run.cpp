@@ -91,7 +91,8 @@ RunResult RunOnce(const RunSetup& setup) {
                          setup.results,
                          {},
                          {},
-                         {}};
+                         {},
+                         setup.waitPass};
   context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
   QJsonObject startFields{{"command", QString::fromStdString(setup.commandName)},
@@ -124,6 +125,7 @@ RunResult RunOnce(const RunSetup& setup) {
   if (!error.empty()) fields.insert("error", QString::fromStdString(error));
   if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds, error);
   json.Emit(Event("result", fields));
+  result.fields = fields;
   return result;
 }
 

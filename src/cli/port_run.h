@@ -29,6 +29,8 @@ struct RunSetup {
   std::string tracePrefix;
   // The command line, for the "start" line.
   QJsonArray arguments;
+  // See CommandContext::waitPass.
+  std::function<bool(CommandContext& context, int pass)> waitPass;
 };
 
 struct RunResult {
@@ -36,6 +38,8 @@ struct RunResult {
   double seconds = 0;
   // The file written, or the error that ended the run.
   std::string summary;
+  // The fields of the run's result line (--json), whether or not it was written.
+  QJsonObject fields;
 };
 
 RunResult RunOnce(const RunSetup& setup);

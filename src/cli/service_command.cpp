@@ -20,6 +20,7 @@
 #include "rom_image.h"
 #include "service_record.h"
 #include "service_texts.h"
+#include "service_visit.h"
 #include "settings_file.h"
 #include "terminal_question.h"
 #include "text_escape.h"
@@ -58,13 +59,6 @@ std::string ShellWord(const std::string& word) {
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
-
-struct VisitOptions {
-  std::string firmware;
-  std::string dir;
-  std::string backup;  // --backup: resume at step 2 with this backup
-  bool yes = false;
-};
 
 // One visit on one port.
 class Visit {
@@ -111,7 +105,8 @@ class Visit {
   // The firmware file read and checked before the port is touched.
   bool CheckFirmware() {
     std::optional<std::vector<uint8_t>> bytes =
-        ReadNamedFile(ui_, firmware_, boot::kRomFileMaxBytes);
+        options_.firmwareBytes ? options_.firmwareBytes
+                               : ReadNamedFile(ui_, firmware_, boot::kRomFileMaxBytes);
     if (!bytes) return false;
     // The record's digest from these bytes, also for a visit that stops before the upload. They
     // are the bytes the upload sends: the file is not read again.
@@ -310,6 +305,9 @@ class Visit {
     ui_.SayError(step == kRestoreStep ? texts::kVisitStateFactorySettings
                  : firmwareWritten    ? texts::kVisitStateFirmwareIncomplete
                                       : texts::kVisitStateUntouched);
+    context_.result.insert("deviceState", step == kRestoreStep ? "factorySettings"
+                                          : firmwareWritten    ? "firmwareIncomplete"
+                                                               : "untouched");
     if (!backup_.empty()) ui_.SayError(texts::kVisitBackupFile + backup_);
     // A firmware that does not fit the device is no visit to finish.
     if (firmwareRefused_ || (step == kUploadStep && status == kExitFileRefused)) {
@@ -392,13 +390,17 @@ class ServiceCommand : public Command {
     }
   }
 
-  int Run(CommandContext& context) const override { return Visit(context, options_).Run(); }
+  int Run(CommandContext& context) const override { return RunServiceVisit(context, options_); }
 
  private:
   VisitOptions options_;
 };
 
 }  // namespace
+
+int RunServiceVisit(CommandContext& context, const VisitOptions& options) {
+  return Visit(context, options).Run();
+}
 
 std::unique_ptr<Command> MakeServiceCommand() {
   return std::make_unique<ServiceCommand>();

@@ -131,7 +131,10 @@ void TerminalUi::Text(const std::string& raw, TextKind kind) {
   // A message may carry a name from outside (a file or folder named, the port's path, what the
   // device or another program calls itself): none of its control characters reach the terminal.
   const std::string text = platform::EscapeControls(raw);
-  if (kind == TextKind::kError) lastError_ = text;
+  if (kind == TextKind::kError) {
+    lastError_ = text;
+    if (firstError_.empty()) firstError_ = text;
+  }
   console_.Line(text, kind);
   setup_.json.Emit(
       Event("message", {{"level", LevelName(kind)}, {"text", QString::fromStdString(text)}}));
@@ -157,6 +160,7 @@ void TerminalUi::SayErrorOnce(const std::string& text) {
 void TerminalUi::SayAfterInterrupt(const std::string& raw) {
   const std::string text = platform::EscapeControls(raw);
   lastError_ = text;
+  if (firstError_.empty()) firstError_ = text;
   console_.LineAfterInterrupt(text);
   setup_.json.Emit(Event("message", {{"level", "error"}, {"text", QString::fromStdString(text)}}));
 }

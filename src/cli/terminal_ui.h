@@ -61,6 +61,8 @@ class TerminalUi : public platform::UserInterface {
   }
   // The last error line shown: an error box, a failure of the command line's own, an interrupt.
   const std::string& LastError() const { return lastError_; }
+  // The first error line shown: what went wrong first, before the lines that say what it left.
+  const std::string& FirstError() const { return firstError_; }
 
   // A line of the command line's own on the console.
   void Say(const std::string& text);
@@ -94,6 +96,7 @@ class TerminalUi : public platform::UserInterface {
   std::optional<bool> lastAnswer_;
   std::string lastError_;
   std::set<std::string> saidOnce_;
+  std::string firstError_;
 };
 
 }  // namespace cli
