@@ -73,3 +73,7 @@ provide_runtime_dir() {
 # udev in the guest, and for the window there Xvfb and xdotool; strace and flock watch and hold
 # ports in the scenarios. The kernel package is fetched by the script itself (apt-get download).
 USB_CHECK_PACKAGES=(qemu-system-x86 busybox-static udev xvfb xdotool strace util-linux)
+
+# What scripts/window-check needs: the window under a real window manager on a virtual display,
+# driven with xdotool, its stacking read with xprop and xwininfo, screenshots by ImageMagick.
+WINDOW_CHECK_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick util-linux)
