@@ -109,8 +109,7 @@ StepReport Restore(StepEnv& env) {
     }
 
     report.stage = Stage::Write;
-    StartGaugePhase(*progress, texts::kWritingSettings, env);
-    SayKeepPowerOn(*progress);
+    StartGaugePhase(*progress, texts::kWritingSettings, env, /*keepPowerOn=*/true);
     for (int i = 1; i <= count; ++i) {
       // A stop request (the command line's Ctrl-C; the window hides Cancel here) ends the step
       // between two entries, so that no entry is left half written.

@@ -71,12 +71,10 @@ std::optional<Outcome> AwaitDevice(StepEnv& env, StepReport& report, platform::P
   return std::nullopt;
 }
 
-void SayKeepPowerOn(platform::Progress& progress) {
-  progress.SetDetail(texts::kKeepPowerOn);
-}
-
-void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env) {
+void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env,
+                     bool keepPowerOn) {
   progress.SetLabel(label);
+  if (keepPowerOn) progress.SetDetail(texts::kKeepPowerOn);
   progress.SetProgress(0);
   progress.SetGaugeVisible(true);
   env.messages.ProcessMessages();

@@ -53,12 +53,11 @@ void ShowInformation(StepEnv& env, StepReport& report, const std::string& text);
 // cancelled, Refused when the device was refused, nothing when the step goes on.
 std::optional<Outcome> AwaitDevice(StepEnv& env, StepReport& report, platform::Progress& progress);
 
-// Says, under the progress window's text, that the power must stay on until the end: before the
-// first write of a step.
-void SayKeepPowerOn(platform::Progress& progress);
-
-// Shows `label` with the gauge at 0 and lets pending messages be handled.
-void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env);
+// Shows `label` with the gauge at 0 and lets pending messages be handled. A phase that writes
+// says first, under the label, that the power must stay on until the end (`keepPowerOn`), so that
+// on a terminal the line comes before the gauge and not between its first and later states.
+void StartGaugePhase(platform::Progress& progress, const char* label, StepEnv& env,
+                     bool keepPowerOn = false);
 
 // Ends the part of a step that offers Cancel. False when Cancel has been pressed while it was
 // offered: the step ends there, silently, as the user asked. Otherwise Cancel is hidden and the

@@ -105,10 +105,10 @@ StepReport Upload(StepEnv& env) {
 
     report.stage = Stage::Write;
     progress->SetLabel(texts::kUploading);
+    if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
+    progress->SetDetail(texts::kKeepPowerOn);
     progress->SetProgress(0);
     progress->SetGaugeVisible(true);
-    if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
-    SayKeepPowerOn(*progress);
     const Outcome written = WriteBlocks(env, report, *image, chunkSize, *progress);
     if (written != Outcome::Done) return written;
 

@@ -94,7 +94,7 @@ class Visit {
     context_.record.failedStep = step;
     context_.record.reason = last_.message.empty() ? ui_.LastError() : last_.message;
     if (!context_.record.reason.empty()) {
-      context_.result.insert("reason", QString::fromStdString(context_.record.reason));
+      context_.result.insert("reason", platform::JsonText(context_.record.reason));
     }
     if (LayoutChanged(step)) return SayLayoutChanged();
     SayStopped(step, status);
@@ -288,7 +288,7 @@ class Visit {
                                texts::kVisitLayoutBackupIs + Hex(backup) + texts::kVisitLayoutEnd;
     ui_.SayError(reason);
     context_.record.reason = reason;
-    context_.result.insert("reason", QString::fromStdString(reason));
+    context_.result.insert("reason", platform::JsonText(reason));
     ui_.SayError(texts::kVisitLayoutState);
     context_.result.insert("deviceFatVersion", device);
     context_.result.insert("backupFatVersion", backup);

@@ -27,6 +27,7 @@
 #include "station_firmware.h"
 #include "station_texts.h"
 #include "station_totals.h"
+#include "text_escape.h"
 #include "upload.h"
 
 namespace cli {
@@ -131,11 +132,11 @@ class StationJob : public Command {
     }
     if (flags_.stoppedInWait && status != kExitDone) status = kExitInterrupted;
     if (!context.record.usbSerial.empty()) {
-      context.result.insert("usbSerial", QString::fromStdString(context.record.usbSerial));
+      context.result.insert("usbSerial", platform::JsonText(context.record.usbSerial));
     }
     context.result.insert("verdict", status == kExitDone ? "pass" : "fail");
     if (status != kExitDone) {
-      context.result.insert("reason", QString::fromStdString(context.ui.FirstError()));
+      context.result.insert("reason", platform::JsonText(context.ui.FirstError()));
     }
     return status;
   }

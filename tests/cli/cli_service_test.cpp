@@ -5,10 +5,8 @@
 
 #include <sys/stat.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 
 #include "cli_in_process.h"
@@ -207,8 +205,9 @@ TEST_P(CliServiceBackupChanged, StillRestoresWhatStep1Read) {
   StartWithOwnSettings({"--fault", "delay=60:cmd=20"});
   const QString rom = MakeRom("firmware.rom", 8);
   CliProcess cli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes", "--json"});
-  QDeadlineTimer deadline(60000);
-  while (Backups().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
+  // Step 2 starts once step 1 has written the backup and said so.
+  ASSERT_TRUE(cli.WaitForError("Шаг 2 из 3: загрузка прошивки\n", 60000))
+      << cli.Err().toStdString();
   ASSERT_EQ(Backups().size(), 1) << cli.Err().toStdString();
   const QString backup = Path("backups") + "/" + Backups().front();
   // Replaced or deleted once step 1 has written it: while the firmware goes in.
