@@ -12,6 +12,7 @@
 
 #include "app_texts.h"
 #include "backup.h"
+#include "backup_owner_question.h"
 #include "device_port.h"
 #include "event_guard.h"
 #include "form_placement.h"
@@ -213,11 +214,21 @@ void TMainForm::RunWindowStep(WindowStep step,
     if (step == WindowStep::Restore) PreselectBackupOf(device);
     return true;
   };
+  // The restore's file, once chosen: another device's backup is written only on the user's Yes.
+  BackupOwnerAnswer owner;
+  if (step == WindowStep::Restore) {
+    env.acceptFile = [this, &ui, &owner](const boot::StepReport& file) {
+      owner = AskBackupOwner(ui, ServiceRecordPath(context_), file);
+      return owner.write;
+    };
+  }
 
   context_.trace.Clear();
   const QDateTime started = QDateTime::currentDateTime();
   const auto start = std::chrono::steady_clock::now();
-  const boot::StepReport report = body(env);
+  boot::StepReport report = body(env);
+  // Declined, the question is the step's reason in the record.
+  if (!owner.declined.empty() && report.message.empty()) report.message = owner.declined;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -246,7 +257,8 @@ void TMainForm::RunWindowStep(WindowStep step,
       platform::InfoBox(context_.ui, box->text);
     }
   }
-  AppendStepRecord(context_, StepName(step), report, started, seconds, trace.path);
+  AppendStepRecord(context_, StepName(step), report, started, seconds, trace.path,
+                   owner.otherDevice);
 }
 
 void TMainForm::PreselectBackupOf(const boot::StepReport& device) {

@@ -76,6 +76,10 @@ inline constexpr char kWaitPortNoAccess[] = "нет доступа к порту
 inline constexpr char kWaitSeconds[] = ". Ожидание ";
 inline constexpr char kWaitSecondsEnd[] = " с.";
 
+// Step 3's question for a backup read from another device, after the sentence that names the
+// file and both serial numbers (platform::OtherDeviceText).
+inline constexpr char kWriteOtherDevicesBackup[] = " Записать её всё же?";
+
 // After a failed upload or restore, a line under the message: what the device holds now and what
 // to do next.
 inline constexpr char kStateNothingWritten[] =

@@ -47,6 +47,9 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
     entry.deviceVersion = report.device->DeviceVersion;
   }
   entry.backupWritten = report.backupWritten;
+  if (!report.backupWritten.empty()) {
+    entry.backupSha256 = platform::DigestOf(report.backupBytes).sha256;
+  }
   if (report.verify) entry.verified = report.Done();
   if (entry.command == "restore") {
     entry.fileRestored = report.filePath;
@@ -60,10 +63,8 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
   if (report.outcome == boot::Outcome::Failed || report.outcome == boot::Outcome::Refused) {
     entry.reason = report.message;
   }
-  const QString folder = QString::fromStdString(context.place.userDataDir);
-  QDir().mkpath(folder);
-  const std::string path =
-      QDir(folder).filePath(QString::fromLatin1(platform::kServiceRecordName)).toStdString();
+  QDir().mkpath(QString::fromStdString(context.place.userDataDir));
+  const std::string path = ServiceRecordPath(context);
   if (!platform::AppendRecordLine(path, platform::RecordObject(entry))) {
     platform::ErrorBox(context.ui, platform::RecordNotWrittenText(path, errno));
   }
@@ -71,8 +72,15 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
 
 }  // namespace
 
+std::string ServiceRecordPath(const AppContext& context) {
+  return QDir(QString::fromStdString(context.place.userDataDir))
+      .filePath(QString::fromLatin1(platform::kServiceRecordName))
+      .toStdString();
+}
+
 void AppendStepRecord(AppContext& context, const char* command, const boot::StepReport& report,
-                      const QDateTime& started, double seconds, const std::string& traceFile) {
+                      const QDateTime& started, double seconds, const std::string& traceFile,
+                      bool otherDevice) {
   // The device check failed or the user said No: nothing was opened or sent.
   if (report.outcome == boot::Outcome::NotStarted) return;
   platform::ServiceRecordEntry entry;
@@ -82,6 +90,7 @@ void AppendStepRecord(AppContext& context, const char* command, const boot::Step
   entry.command = command;
   entry.seconds = seconds;
   entry.traceFile = traceFile;
+  entry.otherDevice = otherDevice;
   AppendLine(context, entry, report, EndingOf(report.outcome));
 }
 

@@ -13,12 +13,17 @@
 
 namespace app {
 
+// The window's service record: service-record.jsonl in the per-user data folder.
+std::string ServiceRecordPath(const AppContext& context);
+
 // Appends the record line of a step that began at `started` and took `seconds`, made from its
-// report: the port, its USB serial number, the device as it answered, the file given or written,
-// whether a restore was verified, the trace file written (`traceFile`, empty: none) and how the
-// step ended. A step that did not start (the device check failed, the user said No) leaves no line.
-// `command` is "backup", "upload" or "restore".
+// report: the port, its USB serial number, the device as it answered, the file given or written
+// (a backup with the SHA-256 of its bytes), whether a restore was verified, the trace file written
+// (`traceFile`, empty: none), whether the file restored was another device's backup written all
+// the same (`otherDevice`) and how the step ended. A step that did not start (the device check
+// failed, the user said No) leaves no line. `command` is "backup", "upload" or "restore".
 void AppendStepRecord(AppContext& context, const char* command, const boot::StepReport& report,
-                      const QDateTime& started, double seconds, const std::string& traceFile);
+                      const QDateTime& started, double seconds, const std::string& traceFile,
+                      bool otherDevice = false);
 
 }  // namespace app

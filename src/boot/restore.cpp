@@ -74,6 +74,7 @@ StepReport Restore(StepEnv& env) {
       ShowError(env, report, texts::kDeviceVersionMismatch);
       return Outcome::Refused;
     }
+    if (env.acceptFile && !env.acceptFile(report)) return Outcome::Refused;
     std::copy_n(file->Image.begin(), kFatHeaderBytes, state.FatHeader.begin());
     state.SettingsFatVersion = FatVersion(state.FatHeader.data());
     report.fileFatVersion = state.SettingsFatVersion;

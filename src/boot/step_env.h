@@ -49,6 +49,11 @@ struct StepEnv {
   // may refuse it (having said why): the step then ends Refused. For a service visit that must stay
   // with one device.
   std::function<bool(const StepReport&)> acceptDevice = {};
+  // Sees the restore's settings file (the report's filePath and fileDigest) once it has been
+  // chosen and found to fit the device's version, before the device's table is read or anything
+  // is written, and may refuse it (having said why, or the user having declined): the step then
+  // ends Refused. For a backup that was read from another device.
+  std::function<bool(const StepReport&)> acceptFile = {};
 };
 
 // A file that cannot be read or written, with the text the user is shown. Not a link failure.

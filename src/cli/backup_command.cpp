@@ -6,6 +6,7 @@
 #include "backup.h"
 #include "cli_texts.h"
 #include "device_step.h"
+#include "digest.h"
 #include "exit_status.h"
 #include "file_io.h"
 #include "text_escape.h"
@@ -45,6 +46,7 @@ class BackupCommand : public Command {
       context.result.insert("file", platform::JsonText(path));
       context.summary = platform::TerminalSafe(path);
       context.record.backupWritten = path;
+      context.record.backupSha256 = platform::DigestOf(run.report.backupBytes).sha256;
       if (!context.options.json) {
         std::fprintf(context.results, "%s\n", platform::TerminalSafe(path).c_str());
         std::fflush(context.results);

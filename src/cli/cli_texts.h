@@ -66,6 +66,20 @@ inline constexpr char kInterruptedTooLate[] =
     "Ctrl-C пришёл, когда шаг уже нельзя было прервать: шаг выполнен до конца.";
 // The user said No to the restore's question.
 inline constexpr char kRestoreDeclined[] = "Запись настроек отменена: в МК ничего не записано.";
+// Whose a backup is, by the service record (restore FILE, service --backup FILE). After the
+// sentence that names the file and both serial numbers (platform::OtherDeviceText):
+inline constexpr char kBackupOfOtherDeviceRefused[] =
+    " В МК ничего не записано. Чтобы всё же записать её, добавьте --other-device.";
+inline constexpr char kBackupOfOtherDeviceWritten[] = " Записывается, как задано --other-device.";
+// The backup could not be placed: it is written, and this is said.
+inline constexpr char kBackupNotInRecord[] =
+    "Резервной копии нет в журнале обслуживания: чей это файл, не проверено.";
+inline constexpr char kBackupRecordUnreadable[] =
+    "Журнал обслуживания не прочитан: чей это файл, не проверено.";
+inline constexpr char kBackupSerialNotRecorded[] =
+    "В журнале обслуживания у резервной копии нет серийного номера МК: чей это файл, не проверено.";
+inline constexpr char kDeviceSerialUnknown[] =
+    "У порта МК нет серийного номера USB: чья это резервная копия, не проверено.";
 // A backup folder that cannot be made or written into; its path follows.
 inline constexpr char kCannotUseFolder[] = "Не могу записывать в папку ";
 // After a file or folder under ~/.local/share/pic32boot: there is no home folder to put it in.

@@ -1,10 +1,12 @@
-// pic32boot-cli restore FILE.brev [--yes] [--verify]: step 3 of the window, the settings restore.
-// Its confirmation is asked on the terminal; without one, --yes must answer it. With --verify the
-// entries written are read back and compared with the bytes sent.
+// pic32boot-cli restore FILE.brev [--yes] [--verify] [--other-device]: step 3 of the window, the
+// settings restore. Its confirmation is asked on the terminal; without one, --yes must answer it.
+// With --verify the entries written are read back and compared with the bytes sent. A file that the
+// service record says was read from another device is refused unless --other-device is given.
 
 #include <CLI/CLI.hpp>
 #include <QJsonArray>
 
+#include "backup_owner.h"
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
@@ -80,6 +82,9 @@ class RestoreCommand : public Command {
     sub->add_flag("--verify", verify_,
                   "read the written entries back and compare them with the file; a difference "
                   "ends with status 1");
+    sub->add_flag("--other-device", otherDevice_,
+                  "write the file even when the service record says it was read from another "
+                  "device (without it: status 3, nothing written)");
     return sub;
   }
 
@@ -101,7 +106,9 @@ class RestoreCommand : public Command {
         ReadNamedFile(context.ui, file_, boot::kSettingsFileMaxBytes);
     if (!bytes) return kExitFileRefused;
     if (!SoundSettingsFile(context.ui, file_, *bytes)) return kExitFileRefused;
+    const BackupOwnerCheck owner(context, file_, *bytes, otherDevice_);
     DeviceStep step;
+    step.acceptDevice = [&owner](const boot::StepReport& report) { return owner.Accept(report); };
     step.file = NamedFile{file_, std::move(*bytes)};
     const bool verify = verify_;
     step.run = [verify](boot::StepEnv& env) {
@@ -120,6 +127,7 @@ class RestoreCommand : public Command {
   std::string file_;
   bool yes_ = false;
   bool verify_ = false;
+  bool otherDevice_ = false;
 };
 
 }  // namespace

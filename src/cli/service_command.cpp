@@ -2,13 +2,15 @@
 // visit in one command. Step 1 checks that the firmware fits the device and saves the device's
 // settings in a new backup; step 2 uploads the firmware, only once that backup is on the disk;
 // step 3 writes that very backup back and reads it back for a check. With --backup the visit
-// starts at step 2 with an existing backup: a visit resumed after a failure. Between the steps
-// the device must keep its USB serial number. A visit that stops says which step failed, what
-// state the device is in and the command that finishes the visit.
+// starts at step 2 with an existing backup: a visit resumed after a failure; a backup that the
+// service record says was read from another device stops it before the upload (--other-device
+// lets it go on). Between the steps the device must keep its USB serial number. A visit that stops
+// says which step failed, what state the device is in and the command that finishes the visit.
 
 #include <CLI/CLI.hpp>
 
 #include "backup.h"
+#include "backup_owner.h"
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "device_step.h"
@@ -73,7 +75,10 @@ class Visit {
     if (!CheckFirmware()) return kExitFileRefused;
     // A visit resumed with its backup starts at the upload.
     int step = options_.backup.empty() ? kBackupStep : kUploadStep;
-    if (step == kUploadStep && !CheckGivenBackup()) return kExitFileRefused;
+    if (step == kUploadStep) {
+      if (!CheckGivenBackup()) return kExitFileRefused;
+      owner_.emplace(context_, backup_, backupBytes_, options_.otherDevice);
+    }
     int status = RunStep(step);
     while (status == kExitDone && step < kRestoreStep) status = RunStep(++step);
     ui_.SetJsonField("visitStep", QJsonValue());
@@ -165,6 +170,7 @@ class Visit {
     backupBytes_ = run.report.backupBytes;
     madeBackup_ = true;
     context_.record.backupWritten = backup_;
+    context_.record.backupSha256 = platform::DigestOf(backupBytes_).sha256;
     // The backup's writer flushed the file and its folder before it reported the file written, so
     // the upload that resets the device's settings may follow.
     ui_.Say(texts::kVisitBackupFile + backup_);
@@ -177,7 +183,9 @@ class Visit {
     DeviceStep step;
     step.file = NamedFile{firmware_, rom_->Bytes};
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };
-    step.acceptDevice = [this](const boot::StepReport& report) { return IsVisitDevice(report); };
+    step.acceptDevice = [this](const boot::StepReport& report) {
+      return IsVisitDevice(report) && OwnsGivenBackup(report);
+    };
     step.interruptedText = UploadInterruptedText;
     return Finished(RunDeviceStep(context_, std::move(step)));
   }
@@ -268,6 +276,15 @@ class Visit {
     return false;
   }
 
+  // A visit resumed with --backup: before the upload, which resets the device's settings, the
+  // backup must be this device's by the service record (or --other-device given). Refused, the
+  // device is left untouched.
+  bool OwnsGivenBackup(const boot::StepReport& report) {
+    if (!owner_ || owner_->Accept(report)) return true;
+    backupRefused_ = true;
+    return false;
+  }
+
   // Whether step 3 refused the backup because the new firmware's table of settings has another
   // layout version than the backup's: no restore can finish that visit.
   bool LayoutChanged(int step) const {
@@ -309,6 +326,8 @@ class Visit {
                                           : firmwareWritten    ? "firmwareIncomplete"
                                                                : "untouched");
     if (!backup_.empty()) ui_.SayError(texts::kVisitBackupFile + backup_);
+    // Another device's backup: what to do instead has been said with the refusal.
+    if (backupRefused_) return;
     // A firmware that does not fit the device is no visit to finish.
     if (firmwareRefused_ || (step == kUploadStep && status == kExitFileRefused)) {
       ui_.SayError(texts::kVisitOtherFirmware);
@@ -354,6 +373,9 @@ class Visit {
   std::string serial_;
   bool firmwareRefused_ = false;
   bool otherDevice_ = false;
+  // --backup looked up in the service record, and whether the device refused it.
+  std::optional<BackupOwnerCheck> owner_;
+  bool backupRefused_ = false;
 };
 
 class ServiceCommand : public Command {
@@ -371,9 +393,14 @@ class ServiceCommand : public Command {
                     "folder for the backup (default: the window's, the program's folder or else "
                     "~/.local/share/pic32boot)")
         ->type_name("DIR");
-    sub->add_option("--backup", options_.backup,
-                    "start at step 2 with this existing backup: finishes a visit that stopped")
-        ->type_name("FILE.brev");
+    CLI::Option* backup =
+        sub->add_option("--backup", options_.backup,
+                        "start at step 2 with this existing backup: finishes a visit that stopped")
+            ->type_name("FILE.brev");
+    sub->add_flag("--other-device", options_.otherDevice,
+                  "write the --backup even when the service record says it was read from another "
+                  "device (without it: status 3, nothing written)")
+        ->needs(backup);
     sub->add_flag("-y,--yes", options_.yes,
                   "answer the restore's confirmation Yes (needed without a terminal)");
     return sub;

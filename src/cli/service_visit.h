@@ -16,6 +16,9 @@ struct VisitOptions {
   std::string firmware;
   std::string dir;
   std::string backup;  // --backup: resume at step 2 with this backup
+  // --other-device: write that backup even when the service record says it was read from another
+  // device.
+  bool otherDevice = false;
   bool yes = false;
   // The firmware's bytes when the caller has read (and checked) them; none: the visit reads the
   // file itself.

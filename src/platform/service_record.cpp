@@ -86,7 +86,9 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
     }
   }
   InsertIfSet(object, "backup", entry.backupWritten);
+  InsertIfSet(object, "backupSha256", entry.backupSha256);
   InsertIfSet(object, "restored", entry.fileRestored);
+  if (entry.otherDevice) object.insert("otherDevice", true);
   if (entry.failedStep > 0) object.insert("failedStep", entry.failedStep);
   InsertIfSet(object, "reason", entry.reason);
   if (entry.verified) object.insert("verified", *entry.verified);

@@ -40,7 +40,12 @@ struct ServiceRecordEntry {
   // taken when the line is made.
   std::optional<Digest> firmwareDigest;
   std::string backupWritten;
+  // The SHA-256 of the bytes written into that backup: what a later restore finds it by.
+  std::string backupSha256;
   std::string fileRestored;
+  // The file restored was made from another device than this one, and written all the same
+  // (--other-device, or Yes to the window's question).
+  bool otherDevice = false;
   // Whether the settings a restore wrote were read back and found equal to the file; none when
   // they were not read back.
   std::optional<bool> verified;

@@ -1,9 +1,11 @@
 // What the window says around its steps, against the simulated device on the in-memory ports: the
 // line under the waiting text that names the port and what the wait sees there, the backup that
-// step 3 offers, the restore read back, and after a failure the device's state and the trace file.
+// step 3 offers, its question before it writes another device's backup, the restore read back, and
+// after a failure the device's state and the trace file.
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -314,6 +316,79 @@ INSTANTIATE_TEST_SUITE_P(
                       OfferCase{"NoneForADeviceOfAnotherVersion", false, 0x8103, "", 0},
                       OfferCase{"NoneForAnotherDeviceOfTheSameType", false, std::nullopt, "B2", 0}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
+
+// ---- Step 3 asks before it writes another device's backup ----
+
+struct OwnerCase {
+  const char* name;
+  const char* restoreSerial;  // the USB serial number at step 3; the backup was made on "A1"
+  bool forgetRecord;          // the record is gone by step 3
+  std::optional<int> answer;  // the answer to the question about the backup; none: not asked
+  bool written;
+};
+
+class BackupOwnerQuestion : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(BackupOwnerQuestion, WritesAnotherDevicesBackupOnlyOnYes) {
+  const OwnerCase& c = GetParam();
+  FormRig rig;
+  OnePortUsb usb;
+  usb.serial = "A1";
+  rig.context.usb = &usb;
+  InProcessDevice device(rig.AddPort(1), AnswersAtOnce());
+  rig.WriteIni("[RS232]\r\nPort=1\r\n");
+  rig.Start();
+  const std::string backup = MakeBackup(rig, rig.ui);
+  const QByteArray bytes = QByteArray::fromStdString(ReadText(backup));
+  const std::vector<QJsonObject> made = RecordLines(rig);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].value("backupSha256").toString(),
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  if (c.forgetRecord) {
+    ASSERT_TRUE(QFile::remove(QDir(QString::fromStdString(rig.context.place.userDataDir))
+                                  .filePath("service-record.jsonl")));
+  }
+  usb.serial = c.restoreSerial;
+  // The first entry's first byte differs from the backup's until the restore writes it.
+  std::vector<uint8_t>& memory = device.device.SettingsMemory();
+  const uint8_t backedUp = memory[0x80];
+  memory[0x80] ^= 0xFF;
+  rig.ui.confirmations.push_back(platform::kAnswerYes);
+  if (c.answer) rig.ui.confirmations.push_back(*c.answer);
+  rig.ui.fileChoices.push_back(backup);
+  rig.Form().bSetParams->click();
+
+  const std::string name = QFileInfo(QString::fromStdString(backup)).fileName().toStdString();
+  const std::string whose = "Резервная копия " + name +
+                            " сделана с другого МК (серийный номер A1), а подключён МК с "
+                            "серийным номером B2.";
+  std::vector<std::string> shown{rig.ui.shown.begin() + 1, rig.ui.shown.end()};
+  std::vector<std::string> expected;
+  if (c.answer) expected.push_back("confirm: " + whose + " Записать её всё же?");
+  if (c.written) {
+    expected.push_back(
+        "info: Настройки записаны в МК\nПроверено: настройки в МК совпадают с файлом.");
+  }
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(memory[0x80], c.written ? backedUp : static_cast<uint8_t>(backedUp ^ 0xFF));
+  const std::vector<QJsonObject> lines = RecordLines(rig);
+  ASSERT_FALSE(lines.empty());
+  const QJsonObject& line = lines.back();
+  EXPECT_EQ(line.value("command").toString(), "restore");
+  EXPECT_EQ(line.value("outcome").toString(), c.written ? "done" : "file refused");
+  EXPECT_EQ(line.value("otherDevice").toBool(false), c.answer && c.written);
+  EXPECT_EQ(line.value("reason").toString().toStdString(), c.written ? "" : whose);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupOwnerQuestion,
+    ::testing::Values(OwnerCase{"SameDeviceIsNotAsked", "A1", false, std::nullopt, true},
+                      OwnerCase{"AnotherDeviceAnsweredYes", "B2", false, platform::kAnswerYes,
+                                true},
+                      OwnerCase{"AnotherDeviceAnsweredNo", "B2", false, platform::kAnswerNo, false},
+                      OwnerCase{"UnknownToTheRecordIsNotAsked", "B2", true, std::nullopt, true},
+                      OwnerCase{"NoSerialAtStep3IsNotAsked", "", false, std::nullopt, true}),
+    [](const ::testing::TestParamInfo<OwnerCase>& info) { return info.param.name; });
 
 // ---- The restore is read back ----
 

@@ -78,6 +78,12 @@ TEST_P(CliRecordLine, IsAppendedForTheOutcome) {
   }
   if (line.contains("backup")) {
     EXPECT_TRUE(QFileInfo::exists(line.value("backup").toString())) << text;
+    // What a later restore finds the backup by.
+    EXPECT_EQ(line.value("backupSha256").toString(),
+              QCryptographicHash::hash(ReadAll(line.value("backup").toString()),
+                                       QCryptographicHash::Sha256)
+                  .toHex())
+        << text;
     // A run that succeeded names its backup on standard output too.
     if (c.status == 0) {
       EXPECT_EQ(line.value("backup").toString() + "\n", cli.Out());
@@ -112,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    0,
                    "done",
-                   {"backup", "deviceType"},
-                   {"firmware", "restored", "verified"},
+                   {"backup", "backupSha256", "deviceType"},
+                   {"firmware", "restored", "verified", "otherDevice"},
                    nullptr,
                    0},
         RecordCase{"FirmwareRefused",

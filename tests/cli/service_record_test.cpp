@@ -1,5 +1,6 @@
 // The service record file: lines appended by several processes at once stay whole, and reading
-// skips damaged lines, counting them, while keeping a whole line glued behind a cut one.
+// skips damaged lines, counting them, while keeping a whole line glued behind a cut one; and whose
+// a backup is, by the lines that wrote its bytes.
 
 #include "service_record.h"
 
@@ -8,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <set>
+
+#include "backup_origin.h"
 
 namespace {
 
@@ -123,6 +127,114 @@ TEST(ServiceRecord, RecordThatIsNoRegularFileIsNeitherWaitedOnNorWrittenThrough)
         "Внимание: запись в журнал обслуживания не сделана: " + c.path + " (" + c.reason + ").");
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
+}
+
+// ---- Whose a backup is, by the record ----
+
+struct OriginCase {
+  const char* name;
+  const char* record;  // the record's lines; "sha" stands for the backup's SHA-256
+  const char* device;  // the device's USB serial number; "": none
+  platform::BackupOwner owner;
+  std::vector<std::string> serials;
+};
+
+class BackupOriginJudged : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(BackupOriginJudged, ByTheLinesThatWroteTheseBytes) {
+  const OriginCase& c = GetParam();
+  const QTemporaryDir dir;
+  const QString path = dir.filePath("record.jsonl");
+  const std::string sha(64, 'a');
+  if (*c.record) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(c.record).replace("sha", QByteArray::fromStdString(sha)));
+  }
+  const platform::BackupOrigin origin(path.toStdString(), sha);
+  EXPECT_EQ(origin.Judge(c.device), c.owner);
+  EXPECT_EQ(origin.Serials(), c.serials);
+}
+
+constexpr char kOtherBytes[] = R"({"backupSha256":"bbbb","usbSerial":"B2"})"
+                               "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupOriginJudged,
+    ::testing::Values(
+        OriginCase{"NoRecord", "", "A1", platform::BackupOwner::NotInRecord, {}},
+        OriginCase{"OnlyOtherBytes", kOtherBytes, "A1", platform::BackupOwner::NotInRecord, {}},
+        OriginCase{"SameDevice",
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n",
+                   "A1",
+                   platform::BackupOwner::Same,
+                   {"A1"}},
+        OriginCase{"OtherDevice",
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n",
+                   "B2",
+                   platform::BackupOwner::Other,
+                   {"A1"}},
+        // A restore of the file names it as "restored", which says nothing of whose it is.
+        OriginCase{"RestoredElsewhereStaysTheFirstDevices",
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n"
+                   R"({"restored":"/x/b.brev","usbSerial":"B2","otherDevice":true})"
+                   "\n",
+                   "B2",
+                   platform::BackupOwner::Other,
+                   {"A1"}},
+        // Identical settings read from two devices: the bytes are either's.
+        OriginCase{"ReadFromTwoDevices",
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n"
+                   R"({"backupSha256":"sha","usbSerial":"B2"})"
+                   "\n",
+                   "B2",
+                   platform::BackupOwner::Same,
+                   {"A1", "B2"}},
+        OriginCase{"NoSerialInTheLine",
+                   R"({"backupSha256":"sha"})"
+                   "\n",
+                   "B2",
+                   platform::BackupOwner::NoBackupSerial,
+                   {}},
+        // A device the record names against one it does not: the named one decides.
+        OriginCase{"SomeLineWithoutSerial",
+                   R"({"backupSha256":"sha"})"
+                   "\n"
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n",
+                   "B2",
+                   platform::BackupOwner::Other,
+                   {"A1"}},
+        OriginCase{"NoSerialOnThePort",
+                   R"({"backupSha256":"sha","usbSerial":"A1"})"
+                   "\n",
+                   "",
+                   platform::BackupOwner::NoDeviceSerial,
+                   {"A1"}},
+        // The record keeps a serial number that is not UTF-8 in its escaped form.
+        OriginCase{"SerialThatIsNotUtf8",
+                   R"({"backupSha256":"sha","usbSerial":"A\\xFF1"})"
+                   "\n",
+                   "A\xff"
+                   "1",
+                   platform::BackupOwner::Same,
+                   {"A\\xFF1"}}),
+    [](const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
+
+TEST(BackupOrigin, ARecordThatCannotBeReadIsSaidAndChecksNothing) {
+  const QTemporaryDir dir;
+  // A folder where the record should be: no regular file.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("record.jsonl"));
+  const platform::BackupOrigin origin(dir.filePath("record.jsonl").toStdString(),
+                                      std::string(64, 'a'));
+  EXPECT_EQ(origin.Judge("A1"), platform::BackupOwner::RecordUnreadable);
+  EXPECT_NE(origin.RecordRefusal().find(dir.filePath("record.jsonl").toStdString()),
+            std::string::npos)
+      << origin.RecordRefusal();
 }
 
 }  // namespace
