@@ -42,7 +42,6 @@ inline constexpr char kVisitBackupVersion[] = "Резервная копия ";
 inline constexpr char kVisitBackupVersionMiddle[] = " снята с МК версии ";
 inline constexpr char kVisitBackupVersionEnd[] = ", а прошивка — для версии ";
 
-// Another device answered on the port: its USB serial number, then the visit's device's.
 // The new firmware keeps its settings in another layout than the backup's (our own texts): the
 // layout version of the device, then of the backup, follow.
 inline constexpr char kVisitLayoutChanged[] = "Новая прошивка хранит настройки в таблице версии ";
@@ -59,6 +58,7 @@ inline constexpr char kVisitBackupChangedEnd[] =
 inline constexpr char kVisitBackupCopy[] = "Настройки шага 1 сохранены заново: ";
 inline constexpr char kVisitBackupCopyFailed[] =
     "Настройки шага 1 не удалось сохранить заново в файл (";
+// Another device answered on the port: its USB serial number, then the visit's device's.
 inline constexpr char kVisitOtherDevice[] = "На порту другой МК: серийный номер USB ";
 inline constexpr char kVisitOtherDeviceMiddle[] = ", а у МК этого обслуживания — ";
 inline constexpr char kVisitOtherDeviceEnd[] = ". В этот МК ничего не записано.";
