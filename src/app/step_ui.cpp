@@ -36,7 +36,6 @@ class WatchedProgress : public platform::Progress {
   void SetProgress(int percent) override { shown_->SetProgress(percent); }
   // The step's own line (the power must stay on while it writes) replaces the wait's.
   void SetDetail(const std::string& text) override {
-    detail_ = text;
     waitDetail_.clear();
     shown_->SetDetail(text);
   }
@@ -52,14 +51,10 @@ class WatchedProgress : public platform::Progress {
     const std::string line = waiting_ && unanswered_ && !wait_.answered && waitLine_
                                  ? waitLine_(static_cast<uint32_t>(clock_.TickMs() - madeAt_))
                                  : std::string();
+    // Only the wait's own line is replaced or taken away here: once the step has set a line of
+    // its own, there is no wait line left to take away.
     if (line == waitDetail_) return;
-    // Only the wait's own line is replaced or taken away here; a line the step set stays.
-    if (line.empty() && detail_ != waitDetail_) {
-      waitDetail_.clear();
-      return;
-    }
     waitDetail_ = line;
-    detail_ = line;
     shown_->SetDetail(line);
   }
 
@@ -71,7 +66,6 @@ class WatchedProgress : public platform::Progress {
   const uint32_t madeAt_;
   bool waiting_ = false;
   mutable bool unanswered_ = false;
-  mutable std::string detail_;      // the line under the label now
   mutable std::string waitDetail_;  // the wait's line, when the one shown is the wait's
 };
 

@@ -252,6 +252,32 @@ TEST(WaitLine, IsGoneWhileTheRestoresFileIsChosen) {
   EXPECT_EQ(details.front(), kPort1 + "порт открыт, МК не отвечает. Ожидание 0 с.");
 }
 
+// After the wait's line, the upload's own line (the power must stay on) takes its place and stays
+// under the label until the upload has ended, whatever texts the label shows meanwhile.
+TEST(WaitLine, GivesWayToTheKeepPowerLineThatStaysWhileTheUploadWrites) {
+  FormRig rig;
+  sim::DeviceOptions slow = AnswersAtOnce();
+  slow.powerDelayMs = 1500;  // from the first Identify after power-off
+  InProcessDevice device(rig.AddPort(1), slow);
+  rig.WriteIni("[RS232]\r\nPort=1\r\n");
+  rig.Start();
+  device.device.PowerOff();
+  const std::string rom = rig.ProgramDir() + "/new.rom";
+  ASSERT_TRUE(sim::WriteRomFile(rom, 7, 0x8102, 2, 0x1D000000));
+  rig.ui.fileChoices.push_back(rom);
+  rig.Form().bLoadProg->click();
+
+  const std::vector<std::string>& details = rig.ui.lastProgress.details;
+  ASSERT_GE(details.size(), 3u) << ::testing::PrintToString(details);
+  EXPECT_EQ(details.front().rfind(kPort1 + "порт открыт, МК не отвечает.", 0), 0u)
+      << details.front();
+  EXPECT_NE(std::find(details.begin(), details.end(), ""), details.end())
+      << ::testing::PrintToString(details);
+  EXPECT_EQ(details.back(), "Не отключайте питание МК до конца записи.")
+      << ::testing::PrintToString(details);
+  EXPECT_NE(rig.ui.lastProgress.label, "Переподключите питание МК");
+}
+
 // ---- Step 3 offers the backup step 1 made ----
 
 struct OfferCase {
