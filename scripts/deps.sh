@@ -70,9 +70,10 @@ provide_runtime_dir() {
 }
 
 # What scripts/usb-check needs: QEMU (plain emulation, no KVM), busybox for the guest's initramfs,
-# udev in the guest, and for the window there Xvfb and xdotool; strace and flock watch and hold
-# ports in the scenarios. The kernel package is fetched by the script itself (apt-get download).
-USB_CHECK_PACKAGES=(qemu-system-x86 busybox-static udev xvfb xdotool strace util-linux)
+# udev in the guest, and for the window there Xvfb and xdotool; strace, flock and pkill watch,
+# hold and free ports in the scenarios. The kernel package is fetched by the script itself
+# (apt-get download).
+USB_CHECK_PACKAGES=(qemu-system-x86 busybox-static udev xvfb xdotool strace util-linux procps)
 
 # What scripts/window-check needs: the window under a real window manager on a virtual display,
 # driven with xdotool, its stacking read with xprop and xwininfo, screenshots by ImageMagick.

@@ -238,7 +238,10 @@ void TMainForm::RunWindowStep(WindowStep step,
   }
   std::vector<std::string> added;
   TraceFile trace;
-  const std::string state = StateLine(step, report);
+  // A step that showed nothing (the user declined its question) gets no state line nor a trace
+  // file nobody would be told of.
+  const std::vector<HeldBox> held = ui.TakeHeld();
+  const std::string state = held.empty() ? std::string() : StateLine(step, report);
   if (!state.empty()) {
     added.push_back(state);
     if (!context_.trace.Empty()) {
@@ -250,7 +253,7 @@ void TMainForm::RunWindowStep(WindowStep step,
       added.push_back(trace.line);
     }
   }
-  if (const std::optional<HeldBox> box = OneBox(ui.TakeHeld(), added)) {
+  if (const std::optional<HeldBox> box = OneBox(held, added)) {
     if (box->error) {
       platform::ErrorBox(context_.ui, box->text);
     } else {

@@ -1,6 +1,7 @@
 #include "device_port.h"
 
 #include "device_check.h"
+#include "text_escape.h"
 #include "user_interface.h"
 
 namespace app {
@@ -59,7 +60,7 @@ bool DevicePort::Prepare() {
       if (n != searchNumber_ && ports_.PathOf(n) == port.path) number = n;
     }
     std::string entry = (number ? "COM" + std::to_string(number) + " (" : "(") + port.path;
-    if (!port.serialNumber.empty()) entry += ", " + port.serialNumber;
+    if (!port.serialNumber.empty()) entry += ", " + platform::TerminalSafe(port.serialNumber);
     entries.push_back(entry + ")");
   }
   const std::optional<int> chosen = ui_.ChoosePort(entries, -1);

@@ -50,7 +50,7 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
   if (!report.backupWritten.empty()) {
     entry.backupSha256 = platform::DigestOf(report.backupBytes).sha256;
   }
-  if (report.verify) entry.verified = report.Done();
+  entry.verified = report.Verified();
   if (entry.command == "restore") {
     entry.fileRestored = report.filePath;
   } else if (entry.command == "upload") {

@@ -90,6 +90,16 @@ struct StepReport {
   std::string message;
 
   bool Done() const { return outcome == Outcome::Done; }
+  // What a read-back of the settings written proved: true when it compared bytes and found them
+  // equal, false when it found a difference or did not get to its end; nothing when there was no
+  // read-back, or it ended with no byte to compare (then nothing was verified).
+  std::optional<bool> Verified() const {
+    if (!verify) return std::nullopt;
+    if (verify->firstDifference) return false;
+    if (!Done()) return false;
+    if (verify->bytesChecked == 0) return std::nullopt;
+    return true;
+  }
   // Whether the device's memory may have been changed: the step reached its writing stage.
   bool DeviceChanged() const { return stage >= Stage::Write && stage != Stage::Save; }
 };

@@ -103,9 +103,10 @@ StepReport Upload(StepEnv& env) {
     }
     const uint32_t chunkSize = ChunkSize(device.DeviceVersion);
 
-    report.stage = Stage::Write;
     progress->SetLabel(texts::kUploading);
     if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
+    // From here the device's program memory may change.
+    report.stage = Stage::Write;
     progress->SetDetail(texts::kKeepPowerOn);
     progress->SetProgress(0);
     progress->SetGaugeVisible(true);

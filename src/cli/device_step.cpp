@@ -78,7 +78,7 @@ class RecordFactsOnExit {
         record.deviceType = report_.device->DeviceType;
         record.deviceVersion = report_.device->DeviceVersion;
       }
-      if (report_.verify) record.verified = report_.Done();
+      record.verified = report_.Verified();
     } catch (const std::exception&) {
       // The record goes without them.
     }

@@ -54,10 +54,10 @@ void NoteRestoreResult(CommandContext& context, const boot::StepReport& report) 
   for (const boot::WrittenEntry& entry : report.entriesWritten) numbers.append(entry.number);
   context.result.insert("entriesWritten", numbers);
   // A check that compared no byte verified nothing: no "verified" for it.
-  if (report.verify && report.verify->bytesChecked == 0 && !report.verify->firstDifference) {
+  if (report.verify && !report.Verified()) {
     context.result.insert("nothingToVerify", true);
   } else if (report.verify) {
-    context.result.insert("verified", !report.verify->firstDifference.has_value());
+    context.result.insert("verified", *report.Verified());
     if (const auto& d = report.verify->firstDifference) {
       context.result.insert("difference", QJsonObject{{"entry", d->entry},
                                                       {"address", d->address},

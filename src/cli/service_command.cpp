@@ -85,7 +85,7 @@ class Visit {
     context_.result.remove("file");
     if (!backup_.empty()) context_.result.insert("backup", platform::JsonText(backup_));
     if (status == kExitDone) {
-      ui_.ShowInformation(texts::kVisitDone);
+      ui_.ShowInformation(last_.Verified() ? texts::kVisitDone : texts::kVisitDoneUnchecked);
       context_.summary = platform::TerminalSafe(backup_);
       if (!context_.options.json) {
         // One line for a script, whatever the name holds.
@@ -261,10 +261,9 @@ class Visit {
 
   // Whether the device that has just answered is the visit's: the first serial number seen on the
   // port is the visit's device's. Unknown serial numbers (a pseudo-terminal, a device without one)
-  // let any device pass. With --port auto the port is only ever followed to a device with the
-  // serial number found at the start.
+  // let any device pass. With --port auto too: the port is followed to the serial number found at
+  // the start, but while that device is away another one may take its old path and answer there.
   bool IsVisitDevice(const boot::StepReport& report) {
-    if (context_.followed) return true;
     const std::string& serial = report.usbSerial;
     if (serial.empty()) return true;
     if (serial_.empty()) serial_ = serial;
@@ -307,6 +306,7 @@ class Visit {
     context_.record.reason = reason;
     context_.result.insert("reason", platform::JsonText(reason));
     ui_.SayError(texts::kVisitLayoutState);
+    context_.result.insert("deviceState", "layoutChanged");
     context_.result.insert("deviceFatVersion", device);
     context_.result.insert("backupFatVersion", backup);
     context_.result.insert("layoutChanged", true);
@@ -319,12 +319,16 @@ class Visit {
                  StepName(step) + texts::kVisitStoppedEnd);
     const bool firmwareWritten =
         step == kRestoreStep || (step == kUploadStep && !otherDevice_ && last_.DeviceChanged());
-    ui_.SayError(step == kRestoreStep ? texts::kVisitStateFactorySettings
-                 : firmwareWritten    ? texts::kVisitStateFirmwareIncomplete
-                                      : texts::kVisitStateUntouched);
-    context_.result.insert("deviceState", step == kRestoreStep ? "factorySettings"
-                                          : firmwareWritten    ? "firmwareIncomplete"
-                                                               : "untouched");
+    // At step 3 the settings are the factory's until the restore has begun to write.
+    const bool settingsWritten = step == kRestoreStep && last_.DeviceChanged();
+    ui_.SayError(settingsWritten        ? texts::kVisitStateSettingsIncomplete
+                 : step == kRestoreStep ? texts::kVisitStateFactorySettings
+                 : firmwareWritten      ? texts::kVisitStateFirmwareIncomplete
+                                        : texts::kVisitStateUntouched);
+    context_.result.insert("deviceState", settingsWritten        ? "settingsIncomplete"
+                                          : step == kRestoreStep ? "factorySettings"
+                                          : firmwareWritten      ? "firmwareIncomplete"
+                                                                 : "untouched");
     if (!backup_.empty()) ui_.SayError(texts::kVisitBackupFile + backup_);
     // Another device's backup: what to do instead has been said with the refusal.
     if (backupRefused_) return;

@@ -14,6 +14,9 @@ inline constexpr char kVisitRestoreName[] = "запись настроек в М
 inline constexpr char kVisitBackupFile[] = "Резервная копия настроек: ";
 inline constexpr char kVisitDone[] =
     "Обслуживание закончено: в МК новая прошивка и его прежние настройки (проверено).";
+// The same when the read-back had no byte to compare (our own text): nothing was verified.
+inline constexpr char kVisitDoneUnchecked[] =
+    "Обслуживание закончено: в МК новая прошивка и его прежние настройки (проверять было нечего).";
 
 // "Обслуживание остановлено на шаге 2 из 3 (загрузка прошивки)."
 inline constexpr char kVisitStoppedAt[] = "Обслуживание остановлено на шаге ";
@@ -27,6 +30,10 @@ inline constexpr char kVisitStateFirmwareIncomplete[] =
 inline constexpr char kVisitStateFactorySettings[] =
     "Состояние МК: новая прошивка с заводскими настройками — запишите настройки из резервной "
     "копии.";
+// Step 3 stopped after it had written settings, or they did not read back as written (our own).
+inline constexpr char kVisitStateSettingsIncomplete[] =
+    "Состояние МК: новая прошивка, настройки из резервной копии записаны не полностью или с "
+    "ошибкой — запишите их снова.";
 // Followed by the command on a line of its own.
 inline constexpr char kVisitFinishWith[] = "Чтобы закончить обслуживание, выполните:";
 inline constexpr char kVisitRepeatWith[] = "Чтобы повторить обслуживание, выполните:";

@@ -13,14 +13,17 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "IniFls.h"
+#include "boot_texts.h"
 #include "cli_texts.h"
 #include "dev_watch.h"
 #include "device_check.h"
 #include "device_step.h"
 #include "exit_status.h"
 #include "power_cycle.h"
+#include "serial_port_node.h"
 #include "service_texts.h"
 #include "service_visit.h"
 #include "station_board.h"
@@ -61,10 +64,25 @@ std::string PortPathOf(const PortArgument& port, const ProgramPlace& place) {
     try {
       table.LoadBindings(platform::TMIniFile(ini));
     } catch (const std::exception&) {
-      // Said when the device's run uses the port.
+      // An unreadable ini file binds nothing: the numbers keep their own paths.
     }
   }
   return table.PathOf(port.number);
+}
+
+// Why a named port can never serve a device (said before the station starts), or nothing: a
+// number whose ini binding was not taken, or something that is no serial line. Waiting on it
+// would show «Ожидаю подключения МК.» for ever, or fail every pass as a device.
+std::optional<std::string> UnusablePort(const PortArgument& port, const std::string& path) {
+  if (path.empty()) {
+    return boot::texts::kPortPrefix + ("COM" + std::to_string(port.number)) +
+           boot::texts::kPortNotBound;
+  }
+  const platform::PortNodeCheck node = platform::CheckPortPath(path);
+  if (node.kind == platform::PortNode::kNotSerial) {
+    return platform::NotSerialPortText(path, node.reason);
+  }
+  return std::nullopt;
 }
 
 bool IsDevicePort(const platform::UsbSerialPort& port) {
@@ -77,16 +95,23 @@ std::string DeviceKey(const platform::UsbSerialPort& port) {
   return port.serialNumber.empty() ? "path " + port.path : "serial " + port.serialNumber;
 }
 
+// The device's state as the run left it; nothing when the run did not say (a failure before the
+// job could tell), rather than a guess.
 const char* StateText(const QString& state) {
   if (state == "firmwareIncomplete") return texts::kVisitStateFirmwareIncomplete;
   if (state == "factorySettings") return texts::kVisitStateFactorySettings;
-  return texts::kVisitStateUntouched;
+  if (state == "layoutChanged") return texts::kVisitLayoutState;
+  if (state == "settingsIncomplete") return texts::kVisitStateSettingsIncomplete;
+  if (state == "untouched") return texts::kVisitStateUntouched;
+  return "";
 }
 
 // What one device's run tells the station besides its result.
 struct DeviceFlags {
   // The station was stopped while the device's step waited for it: nothing was written.
   bool stoppedInWait = false;
+  // The device's USB serial number as its port gave it, escaped only where it is shown.
+  std::string usbSerial;
 };
 
 // The job on one device, as a command that RunOnce runs: its texts, --json lines, trace file and
@@ -131,12 +156,18 @@ class StationJob : public Command {
       status = RunServiceVisit(context, visit);
     }
     if (flags_.stoppedInWait && status != kExitDone) status = kExitInterrupted;
+    flags_.usbSerial = context.record.usbSerial;
     if (!context.record.usbSerial.empty()) {
       context.result.insert("usbSerial", platform::JsonText(context.record.usbSerial));
     }
     context.result.insert("verdict", status == kExitDone ? "pass" : "fail");
     if (status != kExitDone) {
-      context.result.insert("reason", platform::JsonText(context.ui.FirstError()));
+      // One reason for the verdict line, the result and the record: the job's own when it gave
+      // one (a service visit's failed step), else the first error the run showed.
+      if (context.record.reason.empty()) context.record.reason = context.ui.FirstError();
+      if (!context.result.contains("reason")) {
+        context.result.insert("reason", platform::JsonText(context.record.reason));
+      }
     }
     return status;
   }
@@ -210,11 +241,20 @@ class Station {
     if (ports.size() == 1 && ports.front().automatic) {
       ServeUsbPorts();
     } else {
+      std::vector<std::string> paths;
+      for (const PortArgument& port : ports) {
+        paths.push_back(PortPathOf(port, setup_.place));
+        if (const std::optional<std::string> why = UnusablePort(port, paths.back())) {
+          board_.Say(*why, TextKind::kError);
+          json_.Emit(Event("summary", {{"status", kExitUsage}}));
+          return kExitUsage;
+        }
+      }
       std::vector<std::unique_ptr<QThread>> threads;
       for (size_t i = 0; i < ports.size(); ++i) {
         const PortArgument port = ports[i];
         const std::string label = labels[i];
-        const std::string path = PortPathOf(port, setup_.place);
+        const std::string path = paths[i];
         // The serial port, the link and the rest of each device's session are made on the
         // port's thread.
         threads.emplace_back(
@@ -376,7 +416,7 @@ class Station {
     DeviceVerdict verdict;
     verdict.pass = result.status == kExitDone;
     verdict.port = label;
-    verdict.serial = result.fields.value("usbSerial").toString().toStdString();
+    verdict.serial = flags.usbSerial;
     verdict.seconds = result.seconds;
     if (!verdict.pass) {
       verdict.reason = result.fields.value("reason").toString().toStdString();

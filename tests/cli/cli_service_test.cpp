@@ -189,6 +189,8 @@ TEST_F(CliService, NewFirmwareWithAnotherSettingsLayoutEndsHonestly) {
   EXPECT_TRUE(cli.Err().contains("Состояние МК: новая прошивка с заводскими настройками."));
   EXPECT_FALSE(cli.Err().contains("выполните:")) << cli.Err().toStdString();
   EXPECT_TRUE(cli.Out().contains(R"("layoutChanged":true)")) << cli.Out().toStdString();
+  // The state a station's verdict line shows for this visit.
+  EXPECT_TRUE(cli.Out().contains(R"("deviceState":"layoutChanged")")) << cli.Out().toStdString();
   EXPECT_TRUE(cli.Out().contains(R"("deviceFatVersion":258)"));
   EXPECT_TRUE(cli.Out().contains(R"("backupFatVersion":257)"));
   EXPECT_TRUE(cli.Out().contains(R"("failedStep":3)"));
