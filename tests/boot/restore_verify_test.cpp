@@ -70,6 +70,7 @@ TEST_F(RestoreVerifyTest, ReadsBackThePagesOfTheWrittenEntriesOnceEachAndSaysVer
   EXPECT_EQ(report.entriesChecked, 7);
   EXPECT_EQ(report.bytesChecked, size_t{36 + 74 + 100 + 260 + 52 + 148 + 420 - 7 * 4});
   EXPECT_FALSE(report.firstDifference);
+  EXPECT_EQ(restored.Verified(), std::optional<bool>(true));
   EXPECT_EQ(ui.lastProgress.labels, std::vector<std::string>{"Проверка записанных настроек..."});
   EXPECT_EQ(ui.lastProgress.progress.back(), 100);
   EXPECT_FALSE(serial.IsOpen());
@@ -84,6 +85,7 @@ TEST_F(RestoreVerifyTest, ReportsTheFirstDifferingByteAndFails) {
   EXPECT_EQ(Verify(), boot::Outcome::Failed);
 
   ASSERT_TRUE(report.firstDifference);
+  EXPECT_EQ(restored.Verified(), std::optional<bool>(false));
   EXPECT_EQ(report.firstDifference->entry, 2);
   EXPECT_EQ(report.firstDifference->address, 200);
   char expected[128];
@@ -102,6 +104,18 @@ TEST_F(RestoreVerifyTest, OnlyTheEntriesWrittenAreChecked) {
   EXPECT_EQ(Verify(), boot::Outcome::Done);
   // Entry 1: 128..159, entry 2: 164..233.
   EXPECT_EQ(PagesRead(), (std::vector<int>{4, 5, 6, 7}));
+}
+
+// A restore that wrote no entry leaves nothing to compare: the check says so, and nothing counts
+// as verified (no record, result or visit may call it verified).
+TEST_F(RestoreVerifyTest, NothingWrittenIsNothingVerified) {
+  RestoreChangedSettings();
+  written.clear();
+  EXPECT_EQ(Verify(), boot::Outcome::Done);
+  EXPECT_EQ(report.bytesChecked, 0u);
+  EXPECT_EQ(ui.shown,
+            std::vector<std::string>{"info: Проверять нечего: ни один байт настроек не записан."});
+  EXPECT_EQ(restored.Verified(), std::nullopt);
 }
 
 // Device tables that list their entries in any order, overlapping, side by side, or up to the

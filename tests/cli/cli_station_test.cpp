@@ -688,6 +688,11 @@ INSTANTIATE_TEST_SUITE_P(
         StationUsageCase{{"--port", "auto", "--port", "/tmp/x", "station", "ROM"},
                          "--port auto finds one device"},
         StationUsageCase{{"--port", "/tmp/x", "--port", "/tmp/x", "station", "ROM"},
-                         "is given twice"}));
+                         "is given twice"},
+        // A port that can never serve a device is refused at the start, not waited on for ever
+        // nor failed as a device at every pass.
+        StationUsageCase{{"--port", "/dev/null", "station", "ROM"},
+                         "/dev/null — не последовательный порт ("},
+        StationUsageCase{{"--port", "ROM", "station", "ROM"}, " — не последовательный порт ("}));
 
 }  // namespace
