@@ -69,6 +69,8 @@ inline constexpr char kBaudRateHelp[] =
 // Ожидание 12 с."
 inline constexpr char kWaitPortSilent[] = "порт открыт, МК не отвечает";
 inline constexpr char kWaitPortAbsent[] = "порт не найден: МК не подключён";
+// Who the wait is for when it looks for the device's own USB port and none is plugged in yet.
+inline constexpr char kWaitDeviceUsbPort[] = "МК (USB id 04D8:000A)";
 inline constexpr char kWaitPortHeld[] = "порт занят другой программой";
 // The programs that hold the port follow: "minicom (pid 1234)".
 inline constexpr char kWaitPortHeldBy[] = "порт занят другой программой: ";

@@ -24,9 +24,15 @@ std::string WaitLine(const dl::TDL_RS_Base& link, const platform::PortLook& look
                      uint32_t waitedMs) {
   if (link.PortNumber <= 0) return {};
   const std::string path = link.PortPath(link.PortNumber);
-  return "COM" + std::to_string(link.PortNumber) + " (" + path +
-         "): " + WhatTheWaitSees(link, look, path) + texts::kWaitSeconds +
-         std::to_string(waitedMs / 1000) + texts::kWaitSecondsEnd;
+  // No path yet: the step looks for the device's own USB port (the number is only borrowed for
+  // the search), and none has appeared.
+  const std::string who = path.empty()
+                              ? std::string(texts::kWaitDeviceUsbPort)
+                              : "COM" + std::to_string(link.PortNumber) + " (" + path + ")";
+  const std::string what =
+      path.empty() ? texts::kWaitPortAbsent : WhatTheWaitSees(link, look, path);
+  return who + ": " + what + texts::kWaitSeconds + std::to_string(waitedMs / 1000) +
+         texts::kWaitSecondsEnd;
 }
 
 }  // namespace app

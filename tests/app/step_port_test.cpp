@@ -119,6 +119,13 @@ TEST_P(StepWithNoPortNamed, UsesTheDevicesOwnUsbPortAndNeverAStrangersNorStoresO
   if (late) {
     EXPECT_GE(looks, 3);
   }
+  if (c.devicePorts.empty()) {
+    // The wait names whom it waits for, not the number it borrowed for the search.
+    const std::vector<std::string>& details = rig.ui.lastProgress.details;
+    ASSERT_FALSE(details.empty());
+    EXPECT_EQ(details.front(),
+              "МК (USB id 04D8:000A): порт не найден: МК не подключён. Ожидание 0 с.");
+  }
   EXPECT_EQ(app::Link->PortNumber, c.portAfterStep);
   // The number the search used stands for its own device again.
   EXPECT_EQ(app::Link->PortPath(32), "/dev/ttyS15");
