@@ -20,10 +20,7 @@ DevicePort::~DevicePort() {
 std::vector<platform::UsbSerialPort> DevicePort::DevicePorts() const {
   std::vector<platform::UsbSerialPort> found;
   for (const platform::UsbSerialPort& port : usb_.List()) {
-    if (!port.hasUsbIds || port.vendorId != boot::kDeviceVendorId ||
-        port.productId != boot::kDeviceProductId) {
-      continue;
-    }
+    if (!boot::IsDevicePort(port)) continue;
     if (!serialNumber_.empty() && port.serialNumber != serialNumber_) continue;
     found.push_back(port);
   }

@@ -71,9 +71,7 @@ bool CheckDevice(bool autoSearch, dl::TDL_RS& link, const platform::UsbSerialLoo
   link.ProbePorts();
   bool found = false;
   for (const platform::UsbSerialPort& port : usb.List()) {
-    if (!port.hasUsbIds || port.vendorId != kDeviceVendorId || port.productId != kDeviceProductId) {
-      continue;
-    }
+    if (!IsDevicePort(port)) continue;
     const std::string name = FriendlyName(port, link);
     if (name.find(texts::kMakerName) == std::string::npos) continue;
     const size_t com = name.find("COM");

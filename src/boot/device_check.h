@@ -14,6 +14,11 @@ namespace boot {
 inline constexpr uint16_t kDeviceVendorId = 0x04D8;
 inline constexpr uint16_t kDeviceProductId = 0x000A;
 
+// Whether a serial port is the device's own: a USB port with vendor id 04D8 and product id 000A.
+inline bool IsDevicePort(const platform::UsbSerialPort& port) {
+  return port.hasUsbIds && port.vendorId == kDeviceVendorId && port.productId == kDeviceProductId;
+}
+
 // The name the system shows for a USB serial port: manufacturer, description and "(COMn)" with
 // the number the port table gives its path; without a number when no port number stands for it.
 std::string FriendlyName(const platform::UsbSerialPort& port, const dl::TDL_RS_Base& link);

@@ -11,19 +11,20 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "IniFls.h"
-#include "command.h"
-#include "device_finder.h"
-#include "exit_status.h"
+#include "commands/command_set.h"
 #include "file_io.h"
-#include "gang.h"
 #include "pic32boot_version.h"
-#include "port_run.h"
+#include "ports/device_finder.h"
+#include "ports/port_map.h"
 #include "program_install.h"
 #include "qt_usb_serial.h"
-#include "terminal_question.h"
+#include "run/command.h"
+#include "run/exit_status.h"
+#include "run/gang.h"
+#include "run/port_run.h"
+#include "run/wait_deadline.h"
+#include "terminal/terminal_question.h"
 #include "text_escape.h"
-#include "wait_deadline.h"
 
 namespace cli {
 namespace {
@@ -132,19 +133,8 @@ TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& opti
 // The file a port argument names, for telling two arguments for one port apart.
 std::string PortFile(const PortArgument& port, const ProgramPlace& place) {
   std::string path = port.path;
-  if (port.number) {
-    platform::PortTable table;
-    const std::string ini = WindowIniPath(place);
-    if (!ini.empty() && platform::FileExists(ini)) {
-      try {
-        // Its warnings are said when the port is used.
-        table.LoadBindings(platform::TMIniFile(ini));
-      } catch (const std::exception&) {
-        // Said when the port is used.
-      }
-    }
-    path = table.PathOf(port.number);
-  }
+  // The map's warnings are said when the port is used.
+  if (port.number) path = ReadPortMap(place).table.PathOf(port.number);
   char canonical[PATH_MAX];
   return ::realpath(path.c_str(), canonical) ? std::string(canonical) : path;
 }

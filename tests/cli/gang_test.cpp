@@ -1,6 +1,6 @@
 // Gang mode's board of ports and its exit status, and the frame trace's lines.
 
-#include "gang.h"
+#include "run/gang.h"
 
 #include <gtest/gtest.h>
 

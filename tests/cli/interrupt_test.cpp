@@ -1,6 +1,6 @@
 // The command line's clock: sleeps cut short by an interrupt only while Cancel is shown.
 
-#include "interrupt.h"
+#include "terminal/interrupt.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

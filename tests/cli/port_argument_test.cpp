@@ -1,6 +1,6 @@
 // The --port argument: numbers, COMn, device paths, and how a path finds its port number.
 
-#include "port_argument.h"
+#include "ports/port_argument.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

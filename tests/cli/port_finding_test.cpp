@@ -13,12 +13,13 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "device_finder.h"
-#include "device_step.h"
 #include "fake_usb.h"
-#include "port_argument.h"
 #include "port_holders.h"
-#include "port_list.h"
+#include "ports/device_finder.h"
+#include "ports/port_access.h"
+#include "ports/port_argument.h"
+#include "ports/port_list.h"
+#include "run/device_step.h"
 
 namespace {
 

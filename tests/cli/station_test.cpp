@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "captured.h"
-#include "power_cycle.h"
-#include "station_board.h"
-#include "station_firmware.h"
-#include "station_totals.h"
+#include "station/power_cycle.h"
+#include "station/station_board.h"
+#include "station/station_firmware.h"
+#include "station/station_totals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The terminal user interface: what a step's progress window and boxes print, byte for byte, on a
 // terminal and elsewhere; answers to a confirmation; Cancel as the interrupt.
 
-#include "terminal_ui.h"
+#include "terminal/terminal_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "captured.h"
 #include "file_source.h"
 #include "scripted_ui.h"
-#include "terminal_question.h"
+#include "terminal/terminal_question.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text laid out for a terminal's width: lines wrapped at spaces without losing a character, and
 // tables whose wrapping columns are narrowed until the table fits.
 
-#include "text_layout.h"
+#include "terminal/text_layout.h"
 
 #include <gtest/gtest.h>
 

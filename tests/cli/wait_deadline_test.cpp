@@ -1,6 +1,6 @@
 // --wait: which values are a time to wait, and a limit of any size on the wrapping 32-bit tick.
 
-#include "wait_deadline.h"
+#include "run/wait_deadline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,88 @@
+#include "ports/device_finder.h"
+
+#include <cstdio>
+
+#include "device_check.h"
+#include "ports/port_argument.h"
+#include "text_escape.h"
+
+namespace cli {
+namespace {
+
+std::string UsbId(const platform::UsbSerialPort& port) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", port.vendorId, port.productId);
+  return text;
+}
+
+std::string List(const std::vector<platform::UsbSerialPort>& ports) {
+  std::string text;
+  for (const platform::UsbSerialPort& port : ports) {
+    text += (text.empty() ? "" : ", ") + DescribeUsbPort(port);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string DescribeUsbPort(const platform::UsbSerialPort& port) {
+  std::string details;
+  const auto add = [&details](const std::string& part) {
+    if (!part.empty()) details += (details.empty() ? "" : ", ") + part;
+  };
+  if (port.hasUsbIds) add(UsbId(port));
+  // What the device says of itself is printed, escaped: it may hold anything.
+  if (!port.serialNumber.empty()) add("serial " + platform::TerminalSafe(port.serialNumber));
+  std::string name = platform::TerminalSafe(port.manufacturer);
+  if (!port.description.empty())
+    name += (name.empty() ? "" : " ") + platform::TerminalSafe(port.description);
+  add(name);
+  const std::string path = platform::TerminalSafe(port.path);
+  return details.empty() ? path : path + " (" + details + ")";
+}
+
+std::vector<platform::UsbSerialPort> DeviceFinder::Candidates() const {
+  std::vector<platform::UsbSerialPort> found;
+  for (const platform::UsbSerialPort& port : usb_.List()) {
+    if (!boot::IsDevicePort(port)) continue;
+    if (!serialNumber_.empty() && port.serialNumber != serialNumber_) continue;
+    found.push_back(port);
+  }
+  return found;
+}
+
+platform::UsbSerialPort DeviceFinder::FindSingle() {
+  const std::vector<platform::UsbSerialPort> found = Candidates();
+  if (found.size() == 1) {
+    Follow(found.front());
+    return found.front();
+  }
+  if (found.empty()) {
+    const std::vector<platform::UsbSerialPort> all = usb_.List();
+    throw UsageError(
+        "--port auto: no serial port with the device's USB id 04D8:000A; " +
+        (all.empty() ? std::string("no serial ports found") : "serial ports found: " + List(all)));
+  }
+  throw UsageError("--port auto: " + std::to_string(found.size()) +
+                   " ports with the device's USB id 04D8:000A: " + List(found) +
+                   "; name one with --port");
+}
+
+platform::UsbSerialPort DeviceFinder::FindAtStart(bool waitForOne) {
+  if (waitForOne && Candidates().empty()) {
+    Follow({});
+    return {};
+  }
+  return FindSingle();
+}
+
+std::optional<std::string> DeviceFinder::Moved() {
+  const std::vector<platform::UsbSerialPort> found = Candidates();
+  if (found.size() != 1) return std::nullopt;
+  if (serialNumber_.empty()) serialNumber_ = found.front().serialNumber;
+  if (found.front().path == path_) return std::nullopt;
+  path_ = found.front().path;
+  return path_;
+}
+
+}  // namespace cli
