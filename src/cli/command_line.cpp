@@ -165,28 +165,8 @@ int CheckedOutput(const CliEnvironment& env, int status) {
   return status == kExitDone ? kExitFailed : status;
 }
 
-int Run(int argc, const char* const* argv, const CliEnvironment& env);
-
-}  // namespace
-
-int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env) {
-  return CheckedOutput(env, Run(argc, argv, env));
-}
-
-namespace {
-
-int Run(int argc, const char* const* argv, const CliEnvironment& env) {
-  const platform::QtUsbSerialLookup systemUsb;
-  const platform::UsbSerialLookup& usb = env.usb ? *env.usb : systemUsb;
-  const bool jsonAsked = JsonAsked(argc, argv);
-
-  CLI::App app{kDescription, kProgramName};
-  app.require_subcommand(1);
-  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-  app.footer(kFooter);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + PIC32BOOT_VERSION,
-                       "print the program's version and exit");
-  GlobalOptions global;
+// The program's own options, which may stand before or after the command.
+void DefineGlobalOptions(CLI::App& app, GlobalOptions& global) {
   app.add_option("-p,--port", global.ports, kPortHelp)->type_name("PORT")->allow_extra_args(false);
   app.add_option("--wait", global.waitSeconds,
                  "give up waiting for the device after SECONDS (status 1); default: wait until "
@@ -215,6 +195,120 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
                  "the service record to append to (and that history reads); default: "
                  "service-record.jsonl in ~/.local/share/pic32boot")
       ->type_name("FILE");
+}
+
+RunOptions RunOptionsOf(const GlobalOptions& global) {
+  RunOptions options;
+  if (global.waitSeconds >= 0) options.waitSeconds = global.waitSeconds;
+  options.trace = global.trace;
+  options.json = global.json;
+  options.quiet = global.quiet;
+  options.traceDir = global.traceDir;
+  options.recordFile = global.recordFile;
+  return options;
+}
+
+// The command chosen on the command line and its name; none when none was parsed.
+struct ChosenCommand {
+  const Command* command = nullptr;
+  std::string name;
+};
+
+// The ports a command runs on, as the user gave them, and the device found at the start for
+// --port auto.
+struct ChosenPorts {
+  std::vector<PortArgument> ports;
+  std::optional<platform::UsbSerialPort> followed;
+};
+
+// Reads the --port arguments for `chosen`. Throws UsageError for a missing, repeated or mixed
+// --port, and for a question that several ports would each ask.
+ChosenPorts ChoosePorts(const ChosenCommand& chosen, const GlobalOptions& global,
+                        const ProgramPlace& place, const platform::UsbSerialLookup& usb) {
+  ChosenPorts chosenPorts;
+  if (!chosen.command->NeedsPort()) return chosenPorts;
+  std::vector<PortArgument>& ports = chosenPorts.ports;
+  if (global.ports.empty()) {
+    throw UsageError(
+        "--port PORT is required: a port number 1..32, a device path such as /dev/ttyACM0, "
+        "or auto");
+  }
+  for (const std::string& text : global.ports) ports.push_back(ParsePortArgument(text));
+  if (ports.size() > 1) {
+    for (size_t i = 0; i < ports.size(); ++i) {
+      if (ports[i].automatic) {
+        throw UsageError("--port auto finds one device; it cannot be given with other ports");
+      }
+      for (size_t j = 0; j < i; ++j) {
+        if (PortFile(ports[i], place) == PortFile(ports[j], place)) {
+          throw UsageError("port " + global.ports[i] + " is given twice");
+        }
+      }
+    }
+    if (chosen.command->Confirms() && !chosen.command->AssumeYes()) {
+      throw UsageError(chosen.name +
+                       " on several ports needs --yes: its question is not asked "
+                       "once per port");
+    }
+  } else if (ports.front().automatic && !chosen.command->ServesPorts()) {
+    // With --wait the device may be plugged in after the command started: the step's wait looks
+    // for it then.
+    chosenPorts.followed = DeviceFinder(usb).FindAtStart(global.waitSeconds >= 0);
+    ports.front() = PortArgument{0, chosenPorts.followed->path, false};
+  }
+  return chosenPorts;
+}
+
+// A portable copy that does not trust its own folder says where its files are instead, once.
+void SayForeignFolder(const CliEnvironment& env, const ProgramPlace& place) {
+  const std::string files =
+      place.userDataDir.empty() ? "~/.local/share/pic32boot" : place.userDataDir;
+  std::fprintf(
+      env.err, "%s\n",
+      platform::EscapeControls(platform::ForeignProgramFolderNote(place.foreignFolder, files))
+          .c_str());
+  std::fflush(env.err);
+}
+
+// Runs the command: once, on each port at once (gang mode), or serving the ports itself (the
+// station).
+int RunChosen(const RunSetup& setup, ChosenPorts chosenPorts, const GlobalOptions& global,
+              const CliEnvironment& env) {
+  const std::vector<PortArgument>& ports = chosenPorts.ports;
+  if (setup.command->ServesPorts()) return setup.command->Serve(setup, ports, global.ports);
+  if (ports.size() <= 1) {
+    RunSetup once = setup;
+    if (!ports.empty()) once.port = ports.front();
+    once.followed = std::move(chosenPorts.followed);
+    return RunOnce(once).status;
+  }
+
+  std::vector<RunSetup> perPort;
+  for (const PortArgument& port : ports) {
+    perPort.push_back(setup);
+    perPort.back().port = port;
+  }
+  GangBoard::Setup board;
+  board.stream = env.err;
+  board.inPlace = setup.ui.messagesOnTerminal && !setup.options.trace;
+  board.terminalColumns = setup.ui.terminalColumns;
+  board.quiet = setup.options.quiet;
+  return RunGang(std::move(perPort), global.ports, board, env.out, setup.options.json);
+}
+
+int Run(int argc, const char* const* argv, const CliEnvironment& env) {
+  const platform::QtUsbSerialLookup systemUsb;
+  const platform::UsbSerialLookup& usb = env.usb ? *env.usb : systemUsb;
+  const bool jsonAsked = JsonAsked(argc, argv);
+
+  CLI::App app{kDescription, kProgramName};
+  app.require_subcommand(1);
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.footer(kFooter);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + PIC32BOOT_VERSION,
+                       "print the program's version and exit");
+  GlobalOptions global;
+  DefineGlobalOptions(app, global);
 
   const std::vector<std::unique_ptr<Command>> commands = MakeCommands();
   std::vector<CLI::App*> subcommands;
@@ -239,106 +333,45 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
     return UsageFailure(env, jsonAsked, MissingCommandText(app, e));
   }
 
-  const Command* chosen = nullptr;
-  std::string chosenName;
+  ChosenCommand chosen;
   for (size_t i = 0; i < commands.size(); ++i) {
-    if (subcommands[i]->parsed()) {
-      chosen = commands[i].get();
-      chosenName = subcommands[i]->get_name();
-    }
+    if (subcommands[i]->parsed()) chosen = {commands[i].get(), subcommands[i]->get_name()};
   }
-  if (!chosen) return UsageFailure(env, global.json, "a command is required");
+  if (!chosen.command) return UsageFailure(env, global.json, "a command is required");
 
-  RunOptions options;
-  if (global.waitSeconds >= 0) options.waitSeconds = global.waitSeconds;
-  options.trace = global.trace;
-  options.json = global.json;
-  options.quiet = global.quiet;
-  options.traceDir = global.traceDir;
-  options.recordFile = global.recordFile;
   const ProgramPlace place = CurrentProgramPlace();
-
-  std::vector<PortArgument> ports;
-  std::optional<platform::UsbSerialPort> followed;
+  ChosenPorts ports;
   try {
-    if (chosen->NeedsPort()) {
-      if (global.ports.empty()) {
-        throw UsageError(
-            "--port PORT is required: a port number 1..32, a device path such as /dev/ttyACM0, "
-            "or auto");
-      }
-      for (const std::string& text : global.ports) ports.push_back(ParsePortArgument(text));
-      if (ports.size() > 1) {
-        for (size_t i = 0; i < ports.size(); ++i) {
-          if (ports[i].automatic) {
-            throw UsageError("--port auto finds one device; it cannot be given with other ports");
-          }
-          for (size_t j = 0; j < i; ++j) {
-            if (PortFile(ports[i], place) == PortFile(ports[j], place)) {
-              throw UsageError("port " + global.ports[i] + " is given twice");
-            }
-          }
-        }
-        if (chosen->Confirms() && !chosen->AssumeYes()) {
-          throw UsageError(chosenName +
-                           " on several ports needs --yes: its question is not asked "
-                           "once per port");
-        }
-      } else if (ports.front().automatic && !chosen->ServesPorts()) {
-        // With --wait the device may be plugged in after the command started: the step's wait
-        // looks for it then.
-        followed = DeviceFinder(usb).FindAtStart(global.waitSeconds >= 0);
-        ports.front() = PortArgument{0, followed->path, false};
-      }
-    }
-    chosen->CheckUsage();
+    ports = ChoosePorts(chosen, global, place, usb);
+    chosen.command->CheckUsage();
   } catch (const UsageError& e) {
     return UsageFailure(env, global.json, e.what());
   }
 
   const InterruptHandler interrupt;
-  const QJsonArray arguments = ArgumentsOf(argc, argv);
-  // A portable copy that does not trust its own folder says where its files are instead, once.
-  if (chosen->NeedsPort() && !place.foreignFolder.empty() && !options.quiet) {
-    const std::string files =
-        place.userDataDir.empty() ? "~/.local/share/pic32boot" : place.userDataDir;
-    std::fprintf(
-        env.err, "%s\n",
-        platform::EscapeControls(platform::ForeignProgramFolderNote(place.foreignFolder, files))
-            .c_str());
-    std::fflush(env.err);
+  const RunOptions options = RunOptionsOf(global);
+  if (chosen.command->NeedsPort() && !place.foreignFolder.empty() && !options.quiet) {
+    SayForeignFolder(env, place);
   }
 
   RunSetup setup;
-  setup.command = chosen;
-  setup.commandName = chosenName;
+  setup.command = chosen.command;
+  setup.commandName = chosen.name;
   setup.interrupt = &interrupt;
   setup.place = place;
   setup.usb = &usb;
   setup.options = options;
-  setup.ui = MakeUiSetup(env, global, chosen->AssumeYes(), interrupt);
+  setup.ui = MakeUiSetup(env, global, chosen.command->AssumeYes(), interrupt);
   setup.results = env.out;
   setup.traceStream = env.err;
-  setup.arguments = arguments;
-  if (chosen->ServesPorts()) return chosen->Serve(setup, ports, global.ports);
-  if (ports.size() <= 1) {
-    if (!ports.empty()) setup.port = ports.front();
-    setup.followed = followed;
-    return RunOnce(setup).status;
-  }
-
-  std::vector<RunSetup> perPort;
-  for (const PortArgument& port : ports) {
-    perPort.push_back(setup);
-    perPort.back().port = port;
-  }
-  GangBoard::Setup board;
-  board.stream = env.err;
-  board.inPlace = setup.ui.messagesOnTerminal && !options.trace;
-  board.terminalColumns = setup.ui.terminalColumns;
-  board.quiet = options.quiet;
-  return RunGang(std::move(perPort), global.ports, board, env.out, options.json);
+  setup.arguments = ArgumentsOf(argc, argv);
+  return RunChosen(setup, std::move(ports), global, env);
 }
 
 }  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, const CliEnvironment& env) {
+  return CheckedOutput(env, Run(argc, argv, env));
+}
+
 }  // namespace cli
