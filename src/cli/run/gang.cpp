@@ -34,16 +34,6 @@ class GangBoard::PortConsole : public Console {
   size_t port_;
 };
 
-namespace {
-
-// The first `columns` characters of `text`.
-std::string Clip(const std::string& text, int columns) {
-  const QString q = QString::fromStdString(text);
-  return q.size() <= columns ? text : q.left(columns).toStdString();
-}
-
-}  // namespace
-
 const char* ResultWord(int status) {
   switch (status) {
     case 0:
@@ -135,7 +125,7 @@ void GangBoard::Redraw() {
     std::string line = labels_[i];
     line.append(labelWidth - static_cast<size_t>(QString::fromStdString(labels_[i]).size()), ' ');
     line += "  " + (c.percent >= 0 ? GaugeText(c.percent, 20) + "  " : std::string()) + c.text;
-    out += "\r\x1b[2K" + Clip(line, std::max(20, setup_.terminalColumns - 1)) + "\n";
+    out += "\r\x1b[2K" + ClipText(line, std::max(20, setup_.terminalColumns - 1)) + "\n";
   }
   drawn_ = true;
   std::fputs(out.c_str(), setup_.stream);
