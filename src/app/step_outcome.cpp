@@ -20,30 +20,42 @@ const char* StepName(WindowStep step) {
   return "restore";
 }
 
+namespace {
+
+// The window's words for what a failed upload or restore left in the device.
+const char* StateText(boot::DeviceState state) {
+  switch (state) {
+    case boot::DeviceState::FirmwareIncomplete:
+      return texts::kStateFirmwareIncomplete;
+    case boot::DeviceState::FirmwareUnfinished:
+      return texts::kStateFirmwareUnfinished;
+    case boot::DeviceState::SettingsIncomplete:
+      return texts::kStateSettingsIncomplete;
+    case boot::DeviceState::SettingsDiffer:
+      return texts::kStateSettingsDiffer;
+    case boot::DeviceState::SettingsUnverified:
+      return texts::kStateSettingsUnchecked;
+    default:
+      return texts::kStateNothingWritten;
+  }
+}
+
+}  // namespace
+
 std::string StateLine(WindowStep step, const boot::StepReport& report) {
   if (step == WindowStep::Backup) return {};
-  switch (report.outcome) {
-    case boot::Outcome::Refused:
-      // A file or a device that does not fit is refused before anything is written.
-      return std::string(texts::kStateNothingWritten) + texts::kNextOtherFile;
-    case boot::Outcome::Failed:
-      break;
-    default:
-      return {};
+  if (report.outcome != boot::Outcome::Failed && report.outcome != boot::Outcome::Refused) {
+    return {};
   }
-  if (!report.DeviceChanged()) {
-    // A link that failed is worth another try; a device whose table the file cannot go into is not.
-    return std::string(texts::kStateNothingWritten) +
-           (report.stage == boot::Stage::CheckFile ? "" : texts::kNextRetry);
-  }
-  if (step == WindowStep::Upload) {
-    return report.stage == boot::Stage::Finish ? texts::kStateFirmwareUnfinished
-                                               : texts::kStateFirmwareIncomplete;
-  }
-  if (report.stage != boot::Stage::Verify) return texts::kStateSettingsIncomplete;
-  // The read-back either found a byte that differs or could not be finished.
-  return report.verify && report.verify->firstDifference ? texts::kStateSettingsDiffer
-                                                         : texts::kStateSettingsUnchecked;
+  const boot::DeviceState state = report.deviceState;
+  if (state != boot::DeviceState::Untouched) return StateText(state);
+  // Nothing written, and what to do next: a file or a device that does not fit is refused before
+  // anything is written; a link that failed is worth another try; a device whose table the file
+  // cannot go into is not.
+  const char* next = report.outcome == boot::Outcome::Refused ? texts::kNextOtherFile
+                     : report.stage == boot::Stage::CheckFile ? ""
+                                                              : texts::kNextRetry;
+  return std::string(StateText(state)) + next;
 }
 
 TraceFile WriteTraceFile(const dl::FrameTrace& trace, const std::string& folder,

@@ -20,8 +20,8 @@ enum class WindowStep { Backup, Upload, Restore };
 const char* StepName(WindowStep step);
 
 // After an upload or a restore that ended Failed or Refused: what the device holds now and what
-// to do next, from the stage the step reached ("Состояние МК: прошивка неполная — загрузите
-// прошивку снова."). Empty for every other ending and for the backup.
+// to do next, from the state the step left the device in ("Состояние МК: прошивка неполная —
+// загрузите прошивку снова."). Empty for every other ending and for the backup.
 std::string StateLine(WindowStep step, const boot::StepReport& report);
 
 struct TraceFile {

@@ -75,7 +75,8 @@ RunResult RunOnce(const RunSetup& setup) {
                          {},
                          {},
                          {},
-                         setup.waitPass};
+                         setup.waitPass,
+                         {}};
   context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
   QJsonObject startFields{{"command", QString::fromStdString(setup.commandName)},
@@ -102,6 +103,9 @@ RunResult RunOnce(const RunSetup& setup) {
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.summary = error.empty() ? context.summary : error;
   QJsonObject fields = context.result;
+  if (context.deviceState) {
+    fields.insert("deviceState", boot::DeviceStateWord(*context.deviceState));
+  }
   fields.insert("status", status);
   fields.insert("outcome", OutcomeName(status));
   fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
@@ -109,6 +113,7 @@ RunResult RunOnce(const RunSetup& setup) {
   if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds, error);
   json.Emit(Event("result", fields));
   result.fields = fields;
+  result.deviceState = context.deviceState;
   return result;
 }
 
