@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "step_ending.h"
 #include "terminal/report_format.h"
 #include "terminal/text_layout.h"
 
@@ -35,18 +36,20 @@ class GangBoard::PortConsole : public Console {
 };
 
 const char* ResultWord(int status) {
-  switch (status) {
-    case 0:
+  switch (boot::EndingOfStatus(status)) {
+    case boot::Ending::Done:
       return "выполнено";
-    case 2:
+    case boot::Ending::Usage:
       return "ошибка вызова";
-    case 3:
+    case boot::Ending::FileRefused:
       return "файл отклонён";
-    case 130:
+    case boot::Ending::Interrupted:
+    case boot::Ending::Cancelled:
       return "прервано";
-    default:
-      return "сбой";
+    case boot::Ending::Failed:
+      break;
   }
+  return "сбой";
 }
 
 namespace {
