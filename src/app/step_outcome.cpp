@@ -1,10 +1,6 @@
 #include "step_outcome.h"
 
-#include <QFileInfo>
-#include <QString>
-
 #include "app_texts.h"
-#include "file_io.h"
 
 namespace app {
 
@@ -56,26 +52,6 @@ std::string StateLine(WindowStep step, const boot::StepReport& report) {
                      : report.stage == boot::Stage::CheckFile ? ""
                                                               : texts::kNextRetry;
   return std::string(StateText(state)) + next;
-}
-
-TraceFile WriteTraceFile(const dl::FrameTrace& trace, const std::string& folder,
-                         const std::string& title, const std::string& portPath,
-                         const boot::LocalDateTime& when) {
-  const std::string stem = dl::TraceFileStem(boot::SettingsFileStem(when), portPath);
-  const std::string text = trace.FileText(title);
-  const std::optional<std::string> shared = platform::SharedFolderRefusal(folder);
-  const std::optional<std::string> path =
-      shared ? std::nullopt
-             : platform::WriteNewFileWhole(folder, stem, ".log",
-                                           std::vector<uint8_t>(text.begin(), text.end()));
-  if (!path) {
-    return {{},
-            texts::kTraceNotWritten + stem + ".log в " + folder + " (" +
-                shared.value_or(platform::LastErrorText()) + ")."};
-  }
-  const std::string absolute =
-      QFileInfo(QString::fromStdString(*path)).absoluteFilePath().toStdString();
-  return {absolute, texts::kTraceWritten + absolute};
 }
 
 std::optional<HeldBox> OneBox(const std::vector<HeldBox>& held,
