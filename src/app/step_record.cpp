@@ -6,7 +6,7 @@
 #include "file_io.h"
 #include "service_record.h"
 #include "step_ending.h"
-#include "usb_serial_at.h"
+#include "step_facts.h"
 
 namespace app {
 namespace {
@@ -17,20 +17,11 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
                 const boot::StepReport& report, boot::Ending ending) {
   const dl::TDL_RS& link = *context.link;
   entry.portNumber = link.PortNumber;
-  entry.portPath = link.PortPath(link.PortNumber);
-  entry.usbSerial = report.usbSerial;
-  if (entry.usbSerial.empty() && context.usb) {
-    entry.usbSerial = platform::UsbSerialAt(*context.usb, entry.portPath);
-  }
-  if (report.device) {
-    entry.deviceType = report.device->DeviceType;
-    entry.deviceVersion = report.device->DeviceVersion;
-  }
+  boot::NoteStepFacts(entry, report, link.PortPath(link.PortNumber), context.usb);
   entry.backupWritten = report.backupWritten;
   if (!report.backupWritten.empty()) {
     entry.backupSha256 = platform::DigestOf(report.backupBytes).sha256;
   }
-  entry.verified = report.Verified();
   if (entry.command == "restore") {
     entry.fileRestored = report.filePath;
   } else if (entry.command == "upload") {
