@@ -103,8 +103,6 @@ struct StepReport {
     if (verify->bytesChecked == 0) return std::nullopt;
     return true;
   }
-  // Whether the device's memory may have been changed: the step reached its writing stage.
-  bool DeviceChanged() const { return stage >= Stage::Write && stage != Stage::Save; }
 };
 
 }  // namespace boot
