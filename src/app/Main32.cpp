@@ -22,6 +22,7 @@
 #include "step_parts.h"
 #include "step_record.h"
 #include "step_ui.h"
+#include "trace_file.h"
 #include "upload.h"
 #include "user_interface.h"
 #include "wait_line.h"
@@ -237,7 +238,7 @@ void TMainForm::RunWindowStep(WindowStep step,
         {report.backupWritten, report.device.value_or(boot::Identification{}), report.usbSerial});
   }
   std::vector<std::string> added;
-  TraceFile trace;
+  boot::TraceFile trace;
   // A step that showed nothing (the user declined its question) gets no state line nor a trace
   // file nobody would be told of.
   const std::vector<HeldBox> held = ui.TakeHeld();
@@ -246,10 +247,10 @@ void TMainForm::RunWindowStep(WindowStep step,
     added.push_back(state);
     if (!context_.trace.Empty()) {
       const std::string port = Link->PortPath(Link->PortNumber);
-      trace = WriteTraceFile(context_.trace, backupDir_,
-                             std::string("pic32boot ") + StepName(step) + " COM" +
-                                 std::to_string(Link->PortNumber) + " (" + port + ")",
-                             port, boot::NowLocal());
+      trace = boot::WriteTraceFile(context_.trace, backupDir_,
+                                   std::string("pic32boot ") + StepName(step) + " COM" +
+                                       std::to_string(Link->PortNumber) + " (" + port + ")",
+                                   port, boot::NowLocal());
       added.push_back(trace.line);
     }
   }

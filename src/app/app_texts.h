@@ -99,8 +99,5 @@ inline constexpr char kStateSettingsDiffer[] =
 inline constexpr char kStateSettingsUnchecked[] =
     "Состояние МК: настройки записаны, но не проверены — проверьте связь с МК и запишите "
     "настройки снова.";
-// Then the file with the last frames on the wire follows, or why it could not be written.
-inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
-inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
 
 }  // namespace app::texts

@@ -1,10 +1,6 @@
 #include "step_outcome.h"
 
-#include <QFileInfo>
-#include <QString>
-
 #include "app_texts.h"
-#include "file_io.h"
 
 namespace app {
 
@@ -20,50 +16,42 @@ const char* StepName(WindowStep step) {
   return "restore";
 }
 
-std::string StateLine(WindowStep step, const boot::StepReport& report) {
-  if (step == WindowStep::Backup) return {};
-  switch (report.outcome) {
-    case boot::Outcome::Refused:
-      // A file or a device that does not fit is refused before anything is written.
-      return std::string(texts::kStateNothingWritten) + texts::kNextOtherFile;
-    case boot::Outcome::Failed:
-      break;
+namespace {
+
+// The window's words for what a failed upload or restore left in the device.
+const char* StateText(boot::DeviceState state) {
+  switch (state) {
+    case boot::DeviceState::FirmwareIncomplete:
+      return texts::kStateFirmwareIncomplete;
+    case boot::DeviceState::FirmwareUnfinished:
+      return texts::kStateFirmwareUnfinished;
+    case boot::DeviceState::SettingsIncomplete:
+      return texts::kStateSettingsIncomplete;
+    case boot::DeviceState::SettingsDiffer:
+      return texts::kStateSettingsDiffer;
+    case boot::DeviceState::SettingsUnverified:
+      return texts::kStateSettingsUnchecked;
     default:
-      return {};
+      return texts::kStateNothingWritten;
   }
-  if (!report.DeviceChanged()) {
-    // A link that failed is worth another try; a device whose table the file cannot go into is not.
-    return std::string(texts::kStateNothingWritten) +
-           (report.stage == boot::Stage::CheckFile ? "" : texts::kNextRetry);
-  }
-  if (step == WindowStep::Upload) {
-    return report.stage == boot::Stage::Finish ? texts::kStateFirmwareUnfinished
-                                               : texts::kStateFirmwareIncomplete;
-  }
-  if (report.stage != boot::Stage::Verify) return texts::kStateSettingsIncomplete;
-  // The read-back either found a byte that differs or could not be finished.
-  return report.verify && report.verify->firstDifference ? texts::kStateSettingsDiffer
-                                                         : texts::kStateSettingsUnchecked;
 }
 
-TraceFile WriteTraceFile(const dl::FrameTrace& trace, const std::string& folder,
-                         const std::string& title, const std::string& portPath,
-                         const boot::LocalDateTime& when) {
-  const std::string stem = dl::TraceFileStem(boot::SettingsFileStem(when), portPath);
-  const std::string text = trace.FileText(title);
-  const std::optional<std::string> shared = platform::SharedFolderRefusal(folder);
-  const std::optional<std::string> path =
-      shared ? std::nullopt
-             : platform::WriteNewFileWhole(folder, stem, ".log",
-                                           std::vector<uint8_t>(text.begin(), text.end()));
-  if (!path) {
-    return {{},
-            texts::kTraceNotWritten + stem + ".log в " + folder + " (" +
-                shared.value_or(platform::LastErrorText()) + ")."};
+}  // namespace
+
+std::string StateLine(WindowStep step, const boot::StepReport& report) {
+  if (step == WindowStep::Backup) return {};
+  if (report.outcome != boot::Outcome::Failed && report.outcome != boot::Outcome::Refused) {
+    return {};
   }
-  const std::string absolute =
-      QFileInfo(QString::fromStdString(*path)).absoluteFilePath().toStdString();
-  return {absolute, texts::kTraceWritten + absolute};
+  const boot::DeviceState state = report.deviceState;
+  if (state != boot::DeviceState::Untouched) return StateText(state);
+  // Nothing written, and what to do next: a file or a device that does not fit is refused before
+  // anything is written; a link that failed is worth another try; a device whose table the file
+  // cannot go into is not.
+  const char* next = report.outcome == boot::Outcome::Refused ? texts::kNextOtherFile
+                     : report.stage == boot::Stage::CheckFile ? ""
+                                                              : texts::kNextRetry;
+  return std::string(StateText(state)) + next;
 }
 
 std::optional<HeldBox> OneBox(const std::vector<HeldBox>& held,

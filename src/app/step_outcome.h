@@ -1,14 +1,12 @@
 #pragma once
 // What the window says when a step has ended, beyond the step's own message: after an upload or a
-// restore that did not end well, the device's state and what to do next, and the trace file with
-// the last frames on the wire; and the step's boxes shown as one.
+// restore that did not end well, the device's state and what to do next (the trace file with the
+// last frames on the wire is boot::WriteTraceFile's); and the step's boxes shown as one.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "frame_trace.h"
-#include "settings_file.h"
 #include "step_report.h"
 #include "step_ui.h"
 
@@ -20,20 +18,9 @@ enum class WindowStep { Backup, Upload, Restore };
 const char* StepName(WindowStep step);
 
 // After an upload or a restore that ended Failed or Refused: what the device holds now and what
-// to do next, from the stage the step reached ("Состояние МК: прошивка неполная — загрузите
-// прошивку снова."). Empty for every other ending and for the backup.
+// to do next, from the state the step left the device in ("Состояние МК: прошивка неполная —
+// загрузите прошивку снова."). Empty for every other ending and for the backup.
 std::string StateLine(WindowStep step, const boot::StepReport& report);
-
-struct TraceFile {
-  std::string path;  // the file written; empty when none could be
-  std::string line;  // for the box: the file's name, or why it was not written
-};
-
-// Writes `trace` to a new file in `folder`, named after `when` and the port (dl::TraceFileStem)
-// and headed with `title`.
-TraceFile WriteTraceFile(const dl::FrameTrace& trace, const std::string& folder,
-                         const std::string& title, const std::string& portPath,
-                         const boot::LocalDateTime& when);
 
 // The boxes a step showed, as one: their texts one per line, then the `added` lines; an error box
 // when any of them was one. Nothing when the step showed none.

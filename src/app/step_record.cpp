@@ -5,60 +5,31 @@
 
 #include "file_io.h"
 #include "service_record.h"
-#include "usb_serial_at.h"
+#include "step_ending.h"
+#include "step_facts.h"
 
 namespace app {
 namespace {
 
 constexpr char kProgram[] = "pic32boot";
 
-// Outcome and exit status as the command line words them, for one record across both programs.
-struct Ending {
-  const char* outcome;
-  int status;
-};
-
-Ending EndingOf(boot::Outcome outcome) {
-  switch (outcome) {
-    case boot::Outcome::Done:
-      return {"done", 0};
-    case boot::Outcome::Refused:
-      return {"file refused", 3};
-    case boot::Outcome::Cancelled:
-    case boot::Outcome::NotStarted:
-      return {"cancelled", 130};
-    case boot::Outcome::Failed:
-      break;
-  }
-  return {"failed", 1};
-}
-
 void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
-                const boot::StepReport& report, const Ending& ending) {
+                const boot::StepReport& report, boot::Ending ending) {
   const dl::TDL_RS& link = *context.link;
   entry.portNumber = link.PortNumber;
-  entry.portPath = link.PortPath(link.PortNumber);
-  entry.usbSerial = report.usbSerial;
-  if (entry.usbSerial.empty() && context.usb) {
-    entry.usbSerial = platform::UsbSerialAt(*context.usb, entry.portPath);
-  }
-  if (report.device) {
-    entry.deviceType = report.device->DeviceType;
-    entry.deviceVersion = report.device->DeviceVersion;
-  }
+  boot::NoteStepFacts(entry, report, link.PortPath(link.PortNumber), context.usb);
   entry.backupWritten = report.backupWritten;
   if (!report.backupWritten.empty()) {
     entry.backupSha256 = platform::DigestOf(report.backupBytes).sha256;
   }
-  entry.verified = report.Verified();
   if (entry.command == "restore") {
     entry.fileRestored = report.filePath;
   } else if (entry.command == "upload") {
     entry.firmwareFile = report.filePath;
     entry.firmwareDigest = report.fileDigest;
   }
-  entry.outcome = ending.outcome;
-  entry.exitStatus = ending.status;
+  entry.outcome = boot::EndingWord(ending);
+  entry.exitStatus = boot::EndingStatus(ending);
   // Why it failed: the error the step showed. A cancelled step was ended by the user, silently.
   if (report.outcome == boot::Outcome::Failed || report.outcome == boot::Outcome::Refused) {
     entry.reason = report.message;
@@ -91,7 +62,7 @@ void AppendStepRecord(AppContext& context, const char* command, const boot::Step
   entry.seconds = seconds;
   entry.traceFile = traceFile;
   entry.otherDevice = otherDevice;
-  AppendLine(context, entry, report, EndingOf(report.outcome));
+  AppendLine(context, entry, report, boot::WindowEnding(report.outcome));
 }
 
 }  // namespace app

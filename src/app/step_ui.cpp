@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include "boot_texts.h"
-
 namespace app {
 namespace {
 
 // The window's progress window with the wait's line under the waiting text. The line comes with
-// the first pass of the wait that went unanswered (a device that answers at once never shows it)
-// and goes when the text changes or the device has answered.
+// the first pass of the wait that went unanswered (a device that answers at once never shows it),
+// is looked at again on each further pass, and goes when the device has answered: the wait says
+// its phase itself (WaitUnanswered, WaitAnswered), whatever text is shown.
 class WatchedProgress : public platform::Progress {
  public:
   WatchedProgress(std::unique_ptr<platform::Progress> shown, platform::Clock& clock,
@@ -25,11 +24,7 @@ class WatchedProgress : public platform::Progress {
     if (wait_.live == this) wait_.live = nullptr;
   }
 
-  void SetLabel(const std::string& text) override {
-    shown_->SetLabel(text);
-    waiting_ = text == boot::texts::kReconnectPower;
-    Look();
-  }
+  void SetLabel(const std::string& text) override { shown_->SetLabel(text); }
   std::string Label() const override { return shown_->Label(); }
   void SetGaugeVisible(bool visible) override { shown_->SetGaugeVisible(visible); }
   void SetCancelVisible(bool visible) override { shown_->SetCancelVisible(visible); }
@@ -39,16 +34,20 @@ class WatchedProgress : public platform::Progress {
     waitDetail_.clear();
     shown_->SetDetail(text);
   }
-  // The wait tests Cancel once per pass, after an unanswered Identify: the moment to look again.
-  bool Cancelled() const override {
-    unanswered_ = true;
+  bool Cancelled() const override { return shown_->Cancelled(); }
+  // Each unanswered pass of the wait: the moment to look at the port again.
+  void WaitUnanswered(int /*pass*/) override {
+    waiting_ = true;
     Look();
-    return shown_->Cancelled();
+  }
+  void WaitAnswered() override {
+    waiting_ = false;
+    Look();
   }
   bool CancelPressed() const override { return shown_->CancelPressed(); }
 
   void Look() const {
-    const std::string line = waiting_ && unanswered_ && !wait_.answered && waitLine_
+    const std::string line = waiting_ && !wait_.answered && waitLine_
                                  ? waitLine_(static_cast<uint32_t>(clock_.TickMs() - madeAt_))
                                  : std::string();
     // Only the wait's own line is replaced or taken away here: once the step has set a line of
@@ -64,8 +63,7 @@ class WatchedProgress : public platform::Progress {
   const std::function<std::string(uint32_t)> waitLine_;
   StepUi::WaitState& wait_;
   const uint32_t madeAt_;
-  bool waiting_ = false;
-  mutable bool unanswered_ = false;
+  bool waiting_ = false;            // the wait has gone unanswered and has not been answered since
   mutable std::string waitDetail_;  // the wait's line, when the one shown is the wait's
 };
 

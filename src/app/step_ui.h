@@ -5,10 +5,10 @@
 //     ended, so that the window can show them as one box with what it adds: the verify's result
 //     after a restore, the device's state and the trace file after a failure. A question or a
 //     file dialog shows the boxes held before it first, so that the order stays.
-//   - while a progress window shows the waiting text «Переподключите питание МК» and the wait has
-//     gone unanswered at least once, a line under it says what the wait sees of the port
-//     (`waitLine`, given the milliseconds since the window was made); it is looked at again on
-//     every pass of the wait and goes when the text changes or the device has answered.
+//   - once the wait for the bootloader has gone unanswered (the progress window is told so by the
+//     wait itself, pass by pass), a line under the waiting text says what the wait sees of the
+//     port (`waitLine`, given the milliseconds since the window was made); it is looked at again
+//     on every pass of the wait and goes when the device has answered.
 
 #include <cstdint>
 #include <functional>

@@ -65,4 +65,8 @@ inline constexpr char kSettingsFileDamaged[] =
 // A read-back that had no byte to compare (our own text).
 inline constexpr char kNothingToVerify[] = "Проверять нечего: ни один байт настроек не записан.";
 
+// After a failed step: the file with the last frames on the wire, or why it could not be written.
+inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
+inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
+
 }  // namespace boot::texts

@@ -110,6 +110,7 @@ StepReport Restore(StepEnv& env) {
     }
 
     report.stage = Stage::Write;
+    report.deviceState = DeviceState::SettingsIncomplete;
     StartGaugePhase(*progress, texts::kWritingSettings, env, /*keepPowerOn=*/true);
     for (int i = 1; i <= count; ++i) {
       // A stop request (the command line's Ctrl-C; the window hides Cancel here) ends the step
@@ -129,6 +130,7 @@ StepReport Restore(StepEnv& env) {
       report.entriesWritten.push_back(std::move(written));
       progress->SetProgress(RoundHalfEven(static_cast<uint64_t>(i) * 100, count));
     }
+    report.deviceState = DeviceState::SettingsUnverified;
     ShowInformation(env, report, texts::kSettingsWritten);
     return Outcome::Done;
   });

@@ -95,6 +95,13 @@ void VerifyRestore(StepEnv& env, StepReport& report) {
   report.stage = Stage::Verify;
   report.outcome = checked.outcome;
   report.verify = checked.verify;
+  // What the read-back proved: a byte that differs, or every byte as written. A read-back that
+  // ended early or compared nothing leaves the settings unverified.
+  if (checked.verify && checked.verify->firstDifference) {
+    report.deviceState = DeviceState::SettingsDiffer;
+  } else if (checked.Verified().value_or(false)) {
+    report.deviceState = DeviceState::Serviced;
+  }
   if (!checked.message.empty()) report.message = checked.message;
 }
 

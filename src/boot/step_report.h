@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "device_state.h"
 #include "digest.h"
 
 namespace boot {
@@ -86,6 +87,8 @@ struct StepReport {
   std::vector<WrittenEntry> entriesWritten;
   // The result of reading back what a restore wrote, when it was read back.
   std::optional<VerifyReport> verify;
+  // What the device holds as far as this step's writes go: Untouched when it wrote nothing.
+  DeviceState deviceState = DeviceState::Untouched;
   // The last message the step showed (an error or an information box); empty when none.
   std::string message;
 
@@ -100,8 +103,6 @@ struct StepReport {
     if (verify->bytesChecked == 0) return std::nullopt;
     return true;
   }
-  // Whether the device's memory may have been changed: the step reached its writing stage.
-  bool DeviceChanged() const { return stage >= Stage::Write && stage != Stage::Save; }
 };
 
 }  // namespace boot

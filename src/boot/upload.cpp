@@ -107,15 +107,19 @@ StepReport Upload(StepEnv& env) {
     if (!HideCancelUnlessPressed(*progress)) return Outcome::Cancelled;
     // From here the device's program memory may change.
     report.stage = Stage::Write;
+    report.deviceState = DeviceState::FirmwareIncomplete;
     progress->SetDetail(texts::kKeepPowerOn);
     progress->SetProgress(0);
     progress->SetGaugeVisible(true);
     const Outcome written = WriteBlocks(env, report, *image, chunkSize, *progress);
     if (written != Outcome::Done) return written;
 
+    // Every block programmed: the firmware is whole, its loading not yet finished.
     report.stage = Stage::Finish;
+    report.deviceState = DeviceState::FirmwareUnfinished;
     try {
       MarkSettingsForReset(link);
+      report.deviceState = DeviceState::FirmwareResetPending;
     } catch (const std::exception& e) {
       ShowError(env, report, e.what());
       return Outcome::Failed;

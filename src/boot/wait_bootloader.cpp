@@ -10,11 +10,12 @@ std::optional<Identification> WaitForBootloader(dl::TDL_RS& link, platform::Prog
                                                 platform::MessageLoop& messages,
                                                 platform::Clock& clock) {
   bool prompted = false;
-  for (;;) {
+  for (int pass = 1;; ++pass) {
     try {
       Identify(link);
       const Identification device = ReadIdentification(link);
       if (prompted) progress.SetLabel(texts::kDeviceAnswered);
+      progress.WaitAnswered();
       // A Cancel pressed while the answer came in still counts; the wait's own end does not.
       if (progress.CancelPressed()) return std::nullopt;
       return device;
@@ -27,6 +28,7 @@ std::optional<Identification> WaitForBootloader(dl::TDL_RS& link, platform::Prog
       prompted = true;
     }
     messages.ProcessMessages();
+    progress.WaitUnanswered(pass);
     if (progress.Cancelled()) return std::nullopt;
     // Reopening finds the port again once it is there: it vanishes while a USB device is unpowered.
     link.SetActive(true);

@@ -20,6 +20,7 @@ inline constexpr uint32_t kBetweenWaitsMs = 300;  // pause after each unanswered
 // (the named port only, looked for anew), 300 ms pause. The progress window asks the user to
 // reconnect the device's power only once an Identify has gone unanswered, and says that the device
 // answers when it then does, so a device that answers at once is never the subject of that prompt.
+// The progress window is told each unanswered pass and the answer (WaitUnanswered, WaitAnswered).
 // The device's identification when the bootloader answered. Nothing when the progress window's
 // cancel flag was found set after an unanswered pass, or after the answer: a Cancel handled while
 // the answer came in was pressed while the step offered it, so it ends the step too.

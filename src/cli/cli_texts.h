@@ -39,9 +39,6 @@ inline constexpr char kDeviceMovedTo[] = "МК появился на порту 
 inline constexpr char kWaitExpired[] = "Устройство не ответило за ";
 inline constexpr char kWaitExpiredEnd[] =
     " с (--wait). Проверьте соединение и питание и повторите.";
-// A failed run: the file with the last frames on the wire follows.
-inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
-inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
 // The ini file with the port bindings exists but cannot be read; its path follows.
 inline constexpr char kIniUnreadable[] = "Не могу прочитать привязки портов из файла ";
 

@@ -20,6 +20,8 @@ class ScriptedProgress : public Progress {
   void SetProgress(int percent) override;
   bool Cancelled() const override { return cancelled; }
   void SetDetail(const std::string& text) override;
+  void WaitUnanswered(int pass) override { waitPhases.push_back(pass); }
+  void WaitAnswered() override { waitPhases.push_back(0); }
 
   std::string label;
   std::string detail;
@@ -29,6 +31,9 @@ class ScriptedProgress : public Progress {
   std::vector<std::string> labels;   // every text set, in order
   std::vector<int> progress;         // every gauge value set, in order
   std::vector<std::string> details;  // every further line set, in order
+  // The wait's phases as it told them, in order: the number of each unanswered pass, 0 for the
+  // answer.
+  std::vector<int> waitPhases;
 };
 
 class ScriptedUi : public UserInterface {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
 #include "digest.h"
 
 namespace platform {
@@ -24,17 +25,14 @@ inline constexpr char kRecordNotWritten[] = "Внимание: запись в �
 // The version of the programs, as the record names it.
 std::string ProgramVersion();
 
-struct ServiceRecordEntry {
+// With the facts a step learns (DeviceFacts): the port's path and USB serial number, the device's
+// identification, and whether the settings written read back as written.
+struct ServiceRecordEntry : DeviceFacts {
   QDateTime time;  // when the command started
   std::string program;
   std::string version;
   int portNumber = 0;  // 1 to 32; 0 when the port has no number
-  std::string portPath;
-  std::string usbSerial;  // the port's USB serial number, when known
   std::string command;
-  // The device's identification as read from it.
-  std::optional<int> deviceType;
-  std::optional<int> deviceVersion;
   std::string firmwareFile;  // name, size and SHA-256 of this file go into the line
   // The size and SHA-256 of the bytes the command sent, when it knows them; else the file's are
   // taken when the line is made.
@@ -46,9 +44,6 @@ struct ServiceRecordEntry {
   // The file restored was made from another device than this one, and written all the same
   // (--other-device, or Yes to the window's question).
   bool otherDevice = false;
-  // Whether the settings a restore wrote were read back and found equal to the file; none when
-  // they were not read back.
-  std::optional<bool> verified;
   std::string outcome;
   int exitStatus = 0;
   // Why a run that did not succeed ended: the step of a service visit that failed (1 to 3; 0 for

@@ -35,6 +35,12 @@ class Progress {
   // must not do while the step writes. An empty text takes it away. A front end without room for
   // it ignores it.
   virtual void SetDetail(const std::string& /*text*/) {}
+  // The phase of the wait for the bootloader: pass `pass` (from 1) went unanswered, just before
+  // the cancel flag is tested; the bootloader has answered. A front end that shows something of
+  // its own while the user reconnects the device's power decides from these, never from the
+  // text shown. Nothing by default.
+  virtual void WaitUnanswered(int /*pass*/) {}
+  virtual void WaitAnswered() {}
 };
 
 // Which kind of file a step asks the user to choose.

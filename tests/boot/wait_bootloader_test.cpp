@@ -1,5 +1,6 @@
 // The wait for the bootloader against answers that carry no identification: the wait goes on as
-// for no answer at all, and the step completes once the device answers properly.
+// for no answer at all, and the step completes once the device answers properly. And what the
+// wait tells its progress window of its phase: each unanswered pass, then the answer.
 
 #include "wait_bootloader.h"
 
@@ -56,5 +57,49 @@ INSTANTIATE_TEST_SUITE_P(
         FirstAnswerCase{"ReplyWithTheDeviceTypeOnly",
                         {{kIdentifyRequest, 0}, {BootRequest(1, {0x07}), 5}}}),
     [](const ::testing::TestParamInfo<FirstAnswerCase>& info) { return info.param.name; });
+
+struct PhaseCase {
+  const char* name;
+  int unansweredPasses;  // passes whose Identify never reaches the device
+  std::vector<int> phases;
+  std::vector<std::string> labels;
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WaitForBootloaderPhase : public StepFixture,
+                               public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(WaitForBootloaderPhase, IsToldPassByPassAndThenTheAnswer) {
+  MakeDevice();
+  // Each pass sends Identify up to three times.
+  const auto toDevice = Line().onWrite;
+  int swallowed = 3 * GetParam().unansweredPasses;
+  Line().onWrite = [&](const std::vector<uint8_t>& bytes, uint32_t tick) {
+    if (swallowed > 0) {
+      --swallowed;
+      return;
+    }
+    toDevice(bytes, tick);
+  };
+  link->SetActive(true);
+  const std::unique_ptr<platform::Progress> progress = ui.CreateProgress();
+
+  ASSERT_TRUE(boot::WaitForBootloader(*link, *progress, messages, clock).has_value());
+  const auto& shown = static_cast<const platform::ScriptedProgress&>(*progress);
+  EXPECT_EQ(shown.waitPhases, GetParam().phases);
+  EXPECT_EQ(shown.labels, GetParam().labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitForBootloaderPhase,
+    ::testing::Values(PhaseCase{"AnswersAtOnce", 0, {0}, {}},
+                      PhaseCase{"AnswersAtTheFourthPass",
+                                3,
+                                {1, 2, 3, 0},
+                                {"Переподключите питание МК", "МК на связи."}}),
+    [](const ::testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
 
 }  // namespace

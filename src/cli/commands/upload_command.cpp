@@ -15,10 +15,10 @@
 namespace cli {
 
 std::string UploadInterruptedText(const boot::StepReport& report) {
-  // The upload stops on an interrupt either while it waits or before a block: from its writing
-  // stage on, the device holds part of the new firmware.
-  return report.stage == boot::Stage::Write ? texts::kInterruptedUpload
-                                            : texts::kInterruptedBeforeWriting;
+  // The upload stops on an interrupt either while it waits or before a block: once it has begun
+  // to write, the device holds part of the new firmware.
+  return report.deviceState != boot::DeviceState::Untouched ? texts::kInterruptedUpload
+                                                            : texts::kInterruptedBeforeWriting;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_state.h"
 #include "ports/port_argument.h"
 #include "ports/program_place.h"
 #include "service_record.h"
@@ -68,6 +69,9 @@ struct CommandContext {
   // checks (--wait, --port auto): true ends the wait as Ctrl-C would, with what the caller has
   // said. The station runs its power cycle here. Empty: nothing.
   std::function<bool(CommandContext& context, int pass)> waitPass;
+  // What a run that did not end well left in the device, when the command can tell: its result
+  // line's "deviceState". None: the run did not say, rather than a guess.
+  std::optional<boot::DeviceState> deviceState;
 };
 
 class Command {

@@ -16,7 +16,7 @@
 #include "run/device_session.h"
 #include "run/exit_status.h"
 #include "serial_port_node.h"
-#include "usb_serial_at.h"
+#include "step_facts.h"
 
 namespace cli {
 namespace {
@@ -70,16 +70,7 @@ class RecordFactsOnExit {
       platform::ServiceRecordEntry& record = context_.record;
       dl::TracingLink& link = session_.Link();
       record.portNumber = port_.boundForRun ? 0 : port_.number;
-      record.portPath = link.PortPath(link.PortNumber);
-      const std::string serial = report_.usbSerial.empty()
-                                     ? platform::UsbSerialAt(context_.usb, record.portPath)
-                                     : report_.usbSerial;
-      if (!serial.empty()) record.usbSerial = serial;
-      if (report_.device) {
-        record.deviceType = report_.device->DeviceType;
-        record.deviceVersion = report_.device->DeviceVersion;
-      }
-      record.verified = report_.Verified();
+      boot::NoteStepFacts(record, report_, link.PortPath(link.PortNumber), &context_.usb);
     } catch (const std::exception&) {
       // The record goes without them.
     }

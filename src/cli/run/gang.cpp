@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "step_ending.h"
 #include "terminal/report_format.h"
 #include "terminal/text_layout.h"
 
@@ -34,29 +35,21 @@ class GangBoard::PortConsole : public Console {
   size_t port_;
 };
 
-namespace {
-
-// The first `columns` characters of `text`.
-std::string Clip(const std::string& text, int columns) {
-  const QString q = QString::fromStdString(text);
-  return q.size() <= columns ? text : q.left(columns).toStdString();
-}
-
-}  // namespace
-
 const char* ResultWord(int status) {
-  switch (status) {
-    case 0:
+  switch (boot::EndingOfStatus(status)) {
+    case boot::Ending::Done:
       return "выполнено";
-    case 2:
+    case boot::Ending::Usage:
       return "ошибка вызова";
-    case 3:
+    case boot::Ending::FileRefused:
       return "файл отклонён";
-    case 130:
+    case boot::Ending::Interrupted:
+    case boot::Ending::Cancelled:
       return "прервано";
-    default:
-      return "сбой";
+    case boot::Ending::Failed:
+      break;
   }
+  return "сбой";
 }
 
 namespace {
@@ -135,7 +128,7 @@ void GangBoard::Redraw() {
     std::string line = labels_[i];
     line.append(labelWidth - static_cast<size_t>(QString::fromStdString(labels_[i]).size()), ' ');
     line += "  " + (c.percent >= 0 ? GaugeText(c.percent, 20) + "  " : std::string()) + c.text;
-    out += "\r\x1b[2K" + Clip(line, std::max(20, setup_.terminalColumns - 1)) + "\n";
+    out += "\r\x1b[2K" + ClipText(line, std::max(20, setup_.terminalColumns - 1)) + "\n";
   }
   drawn_ = true;
   std::fputs(out.c_str(), setup_.stream);

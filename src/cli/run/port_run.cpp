@@ -6,13 +6,14 @@
 #include <chrono>
 #include <exception>
 
+#include "boot_texts.h"
 #include "cli_texts.h"
 #include "file_io.h"
 #include "frame_trace.h"
 #include "run/exit_status.h"
 #include "run/run_record.h"
-#include "settings_file.h"
 #include "text_escape.h"
+#include "trace_file.h"
 
 namespace cli {
 namespace {
@@ -22,39 +23,28 @@ std::string PortText(const std::optional<PortArgument>& port) {
   return port->number ? "COM" + std::to_string(port->number) : port->path;
 }
 
-// "trace_2021_03_05_09_07_ttyACM0", "..._pts_3": the moment and the port's name.
-std::string TraceStem(const std::optional<PortArgument>& port) {
-  return dl::TraceFileStem(boot::SettingsFileStem(boot::NowLocal()), PortText(port));
-}
-
 // Writes the frames kept to a new file in --trace-dir, else beside the backups; says where, or
 // why not.
 void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) {
   const std::string folder =
       setup.options.traceDir.empty() ? SettingsFolder(setup.place) : setup.options.traceDir;
-  const std::string text =
-      context.trace.FileText("pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
-                             ": exit status " + std::to_string(status));
+  const boot::LocalDateTime now = boot::NowLocal();
   if (folder.empty()) {
     // No --trace-dir and no per-user folder: never the current directory instead.
-    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log" +
-                        texts::kNoHomeFolder);
+    context.ui.SayError(boot::texts::kTraceNotWritten + boot::TraceStem(now, PortText(setup.port)) +
+                        ".log" + texts::kNoHomeFolder);
     return;
   }
   platform::MakeFolders(folder);
-  const std::optional<std::string> shared = platform::SharedFolderRefusal(folder);
-  const std::optional<std::string> path =
-      shared ? std::nullopt
-             : platform::WriteNewFileWhole(folder, TraceStem(setup.port), ".log",
-                                           std::vector<uint8_t>(text.begin(), text.end()));
-  if (!path) {
-    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log в " + folder +
-                        " (" + shared.value_or(platform::LastErrorText()) + ").");
-    return;
+  const boot::TraceFile written =
+      boot::WriteTraceFile(context.trace, folder,
+                           "pic32boot-cli " + setup.commandName + " " + PortText(setup.port) +
+                               ": exit status " + std::to_string(status),
+                           PortText(setup.port), now);
+  context.ui.SayError(written.line);
+  if (!written.path.empty()) {
+    context.result.insert("traceFile", platform::JsonText(written.path));
   }
-  const std::string absolute = platform::AbsolutePath(*path);
-  context.ui.SayError(texts::kTraceWritten + absolute);
-  context.result.insert("traceFile", platform::JsonText(absolute));
 }
 
 }  // namespace
@@ -75,7 +65,8 @@ RunResult RunOnce(const RunSetup& setup) {
                          {},
                          {},
                          {},
-                         setup.waitPass};
+                         setup.waitPass,
+                         {}};
   context.record.time = QDateTime::currentDateTime();
   const JsonLog& json = setup.ui.json;
   QJsonObject startFields{{"command", QString::fromStdString(setup.commandName)},
@@ -102,6 +93,9 @@ RunResult RunOnce(const RunSetup& setup) {
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.summary = error.empty() ? context.summary : error;
   QJsonObject fields = context.result;
+  if (context.deviceState) {
+    fields.insert("deviceState", boot::DeviceStateWord(*context.deviceState));
+  }
   fields.insert("status", status);
   fields.insert("outcome", OutcomeName(status));
   fields.insert("seconds", qRound(result.seconds * 1000) / 1000.0);
@@ -109,6 +103,7 @@ RunResult RunOnce(const RunSetup& setup) {
   if (setup.command->NeedsPort()) AppendRunRecord(setup, context, status, result.seconds, error);
   json.Emit(Event("result", fields));
   result.fields = fields;
+  result.deviceState = context.deviceState;
   return result;
 }
 

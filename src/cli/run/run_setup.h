@@ -39,6 +39,8 @@ struct RunResult {
   std::string summary;
   // The fields of the run's result line (--json), whether or not it was written.
   QJsonObject fields;
+  // The device's state as the command left it (CommandContext::deviceState).
+  std::optional<boot::DeviceState> deviceState;
 };
 
 }  // namespace cli

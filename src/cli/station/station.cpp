@@ -20,6 +20,7 @@
 #include "station/station_texts.h"
 #include "station/station_totals.h"
 #include "visit/service_texts.h"
+#include "visit/service_visit.h"
 
 namespace cli {
 namespace {
@@ -159,7 +160,7 @@ class Station {
     if (!verdict.pass) {
       verdict.reason = result.fields.value("reason").toString().toStdString();
       if (verdict.reason.empty()) verdict.reason = result.summary;
-      verdict.state = StationStateText(result.fields.value("deviceState").toString());
+      if (result.deviceState) verdict.state = VisitStateText(*result.deviceState);
     }
     Count(verdict, result.status);
     return true;

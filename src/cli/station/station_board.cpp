@@ -1,7 +1,8 @@
 #include "station/station_board.h"
 
-#include <QString>
 #include <algorithm>
+
+#include "terminal/text_layout.h"
 
 namespace cli {
 
@@ -22,16 +23,6 @@ class StationBoard::PortLine : public Console {
   StationBoard& board_;
   std::string label_;
 };
-
-namespace {
-
-// The first `columns` characters of `text`.
-std::string Clip(const std::string& text, int columns) {
-  const QString q = QString::fromStdString(text);
-  return q.size() <= columns ? text : q.left(columns).toStdString();
-}
-
-}  // namespace
 
 StationBoard::StationBoard(const Setup& setup) : setup_(setup) {
   if (setup_.quiet) setup_.statusLine = false;
@@ -109,7 +100,7 @@ void StationBoard::DrawStatus() {
   }
   line += totals_;
   if (line.empty()) return;
-  std::fputs(("\r\x1b[2K" + Clip(line, std::max(20, setup_.terminalColumns - 1))).c_str(),
+  std::fputs(("\r\x1b[2K" + ClipText(line, std::max(20, setup_.terminalColumns - 1))).c_str(),
              setup_.messages);
   std::fflush(setup_.messages);
   statusShown_ = true;

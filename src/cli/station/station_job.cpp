@@ -3,10 +3,8 @@
 #include "digest.h"
 #include "run/device_step.h"
 #include "run/exit_status.h"
-#include "station/station_texts.h"
 #include "text_escape.h"
 #include "upload.h"
-#include "visit/service_texts.h"
 #include "visit/service_visit.h"
 
 namespace cli {
@@ -29,10 +27,7 @@ int StationJob::Run(CommandContext& context) const {
     const StepRun run = RunDeviceStep(context, std::move(step));
     status = run.status;
     context.result.insert("blocksWritten", static_cast<qint64>(run.report.blocksWritten));
-    if (status != kExitDone) {
-      context.result.insert("deviceState",
-                            run.report.DeviceChanged() ? "firmwareIncomplete" : "untouched");
-    }
+    if (status != kExitDone) context.deviceState = run.report.deviceState;
   } else {
     context.result.insert("job", "service");
     VisitOptions visit;
@@ -57,15 +52,6 @@ int StationJob::Run(CommandContext& context) const {
     }
   }
   return status;
-}
-
-const char* StationStateText(const QString& state) {
-  if (state == "firmwareIncomplete") return texts::kVisitStateFirmwareIncomplete;
-  if (state == "factorySettings") return texts::kVisitStateFactorySettings;
-  if (state == "layoutChanged") return texts::kVisitLayoutState;
-  if (state == "settingsIncomplete") return texts::kVisitStateSettingsIncomplete;
-  if (state == "untouched") return texts::kVisitStateUntouched;
-  return "";
 }
 
 }  // namespace cli

@@ -35,8 +35,4 @@ class StationJob : public Command {
   DeviceFlags& flags_;
 };
 
-// The device's state as a run left it, from its result line's "deviceState"; empty when the run
-// did not say (a failure before the job could tell), rather than a guess.
-const char* StationStateText(const QString& state);
-
 }  // namespace cli

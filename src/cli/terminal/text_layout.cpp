@@ -71,6 +71,11 @@ Measure MeasureAt(const Words& words, int width) {
 
 }  // namespace
 
+std::string ClipText(const std::string& text, int columns) {
+  const QString q = QString::fromStdString(text);
+  return q.size() <= columns ? text : q.left(columns).toStdString();
+}
+
 std::vector<std::string> WrapText(const std::string& text, int width, int hang) {
   const std::vector<QString> lines = WrapWords(SplitWords(text), width, hang);
   std::vector<std::string> out;

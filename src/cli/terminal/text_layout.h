@@ -7,6 +7,9 @@
 
 namespace cli {
 
+// The first `columns` characters of `text`: a line that must stay one line on the terminal.
+std::string ClipText(const std::string& text, int columns);
+
 // The lines of `text`, each at most `width` characters: broken at spaces, and a word longer than a
 // line broken where the line ends, so that nothing is cut off; a line break in the text ends a
 // line. The lines after the first begin with `hang` spaces, within the width. An empty text gives

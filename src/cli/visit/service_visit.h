@@ -25,9 +25,12 @@ struct VisitOptions {
   std::optional<std::vector<uint8_t>> firmwareBytes;
 };
 
-// Runs the visit on the context's port and returns its exit status. A visit that stops puts what
-// it left in the device into its result line: "deviceState" is "untouched", "firmwareIncomplete"
-// or "factorySettings".
+// Runs the visit on the context's port and returns its exit status. A visit that stops says what
+// it left in the device and sets the context's deviceState.
 int RunServiceVisit(CommandContext& context, const VisitOptions& options);
+
+// The command line's sentence for what a stopped visit or station job left in the device
+// («Состояние МК: ...»); empty for a state no run stops in.
+const char* VisitStateText(boot::DeviceState state);
 
 }  // namespace cli

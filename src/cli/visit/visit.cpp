@@ -160,7 +160,7 @@ class Visit {
       return texts::kInterruptedBackup;
     };
     const StepRun run = RunDeviceStep(context_, std::move(step));
-    last_ = run.report;
+    Keep(run.report);
     if (run.status != kExitDone) return run.status;
     // No upload, which resets the device's settings, without the name of their backup.
     if (run.report.backupWritten.empty()) return kExitFailed;
@@ -193,6 +193,11 @@ class Visit {
     context_.result.insert("file", platform::JsonText(backup_));
     context_.record.fileRestored = backup_;
     if (madeBackup_) KeepStep1Copy();
+    // The upload left the reset marker: at the power-up the restore waits for, the new firmware
+    // starts on the factory's settings.
+    if (state_ == boot::DeviceState::FirmwareResetPending) {
+      state_ = boot::DeviceState::FactorySettings;
+    }
     DeviceStep step;
     // The bytes read from the device at step 1 (or from --backup at the start), not the file again:
     // what is on the disk now may have been replaced or deleted meanwhile.
@@ -236,9 +241,15 @@ class Visit {
 
   // Keeps the step's report; a step that refused another device than the visit's failed.
   int Finished(const StepRun& run) {
-    last_ = run.report;
+    Keep(run.report);
     if (otherDevice_ && run.status == kExitFileRefused) return kExitFailed;
     return run.status;
+  }
+
+  // The step's report, and what its writes left in the device.
+  void Keep(const boot::StepReport& report) {
+    last_ = report;
+    if (report.deviceState != boot::DeviceState::Untouched) state_ = report.deviceState;
   }
 
   // At step 1, as soon as the device has answered: the firmware must fit it, and it becomes the
@@ -303,8 +314,9 @@ class Visit {
     ui_.SayError(reason);
     context_.record.reason = reason;
     context_.result.insert("reason", platform::JsonText(reason));
-    ui_.SayError(texts::kVisitLayoutState);
-    context_.result.insert("deviceState", "layoutChanged");
+    state_ = boot::DeviceState::LayoutChanged;
+    ui_.SayError(VisitStateText(state_));
+    context_.deviceState = state_;
     context_.result.insert("deviceFatVersion", device);
     context_.result.insert("backupFatVersion", backup);
     context_.result.insert("layoutChanged", true);
@@ -315,18 +327,8 @@ class Visit {
   void SayStopped(int step, int status) {
     ui_.SayError(texts::kVisitStoppedAt + std::to_string(step) + texts::kVisitStoppedOf +
                  StepName(step) + texts::kVisitStoppedEnd);
-    const bool firmwareWritten =
-        step == kRestoreStep || (step == kUploadStep && !otherDevice_ && last_.DeviceChanged());
-    // At step 3 the settings are the factory's until the restore has begun to write.
-    const bool settingsWritten = step == kRestoreStep && last_.DeviceChanged();
-    ui_.SayError(settingsWritten        ? texts::kVisitStateSettingsIncomplete
-                 : step == kRestoreStep ? texts::kVisitStateFactorySettings
-                 : firmwareWritten      ? texts::kVisitStateFirmwareIncomplete
-                                        : texts::kVisitStateUntouched);
-    context_.result.insert("deviceState", settingsWritten        ? "settingsIncomplete"
-                                          : step == kRestoreStep ? "factorySettings"
-                                          : firmwareWritten      ? "firmwareIncomplete"
-                                                                 : "untouched");
+    ui_.SayError(VisitStateText(state_));
+    context_.deviceState = state_;
     if (!backup_.empty()) ui_.SayError(texts::kVisitBackupFile + backup_);
     // Another device's backup: what to do instead has been said with the refusal.
     if (backupRefused_) return;
@@ -370,8 +372,9 @@ class Visit {
   std::string backup_;
   std::vector<uint8_t> backupBytes_;
   bool madeBackup_ = false;  // the backup is step 1's own
-  // The report of the last step run.
+  // The report of the last step run, and what the steps so far have left in the device.
   boot::StepReport last_;
+  boot::DeviceState state_ = boot::DeviceState::Untouched;
   std::string serial_;
   bool firmwareRefused_ = false;
   bool otherDevice_ = false;
@@ -381,6 +384,28 @@ class Visit {
 };
 
 }  // namespace
+
+const char* VisitStateText(boot::DeviceState state) {
+  switch (state) {
+    case boot::DeviceState::Untouched:
+      return texts::kVisitStateUntouched;
+    case boot::DeviceState::FirmwareIncomplete:
+    case boot::DeviceState::FirmwareUnfinished:
+      return texts::kVisitStateFirmwareIncomplete;
+    case boot::DeviceState::FactorySettings:
+      return texts::kVisitStateFactorySettings;
+    case boot::DeviceState::SettingsIncomplete:
+    case boot::DeviceState::SettingsUnverified:
+    case boot::DeviceState::SettingsDiffer:
+      return texts::kVisitStateSettingsIncomplete;
+    case boot::DeviceState::LayoutChanged:
+      return texts::kVisitLayoutState;
+    case boot::DeviceState::FirmwareResetPending:
+    case boot::DeviceState::Serviced:
+      break;
+  }
+  return "";
+}
 
 int RunServiceVisit(CommandContext& context, const VisitOptions& options) {
   return Visit(context, options).Run();
