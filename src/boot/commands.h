@@ -61,7 +61,8 @@ std::optional<std::string> ProgramBlockFailure(uint8_t eraseFlags, uint8_t write
 // A ProgramBlock reply that reports a failure; the device answered, but the block is not written.
 class ProgramBlockError : public dl::LinkError {
  public:
-  using dl::LinkError::LinkError;
+  explicit ProgramBlockError(const std::string& text)
+      : dl::LinkError(dl::LinkErrorKind::kProgramFailed, text) {}
 };
 
 void Identify(dl::TDL_RS& link);  // kIdentifyReplyMs

@@ -115,8 +115,8 @@ void TDL_RS::Exchange() {
   const uint8_t* rx = RxBuffer();
   bool allZero = true;
   for (int i = 1; i < k; ++i) allZero = allZero && rx[i] == 0;
-  if (allZero) throw LinkError(std::string(kExchangeError) + "(" + std::to_string(k) + ")");
-  if (rx[k] == 255) throw LinkError(kBusy);
+  if (allZero) throw LinkError(LinkErrorKind::kZeroHeader, k);
+  if (rx[k] == 255) throw LinkError(LinkErrorKind::kBusy);
 }
 
 void TDL_RS::SendFrame() {
@@ -141,7 +141,7 @@ void TDL_RS::SendFrame() {
   // On a closed port a failed write shows up as a missing reply, which paces the wait for a device
   // being reconnected. An open port that takes no bytes has lost its device (unplugged, powered
   // off): no echo and no reply can come, so the attempt fails now rather than after both waits.
-  if (Port().Write(TxBuffer(), n) != n && Port().IsOpen()) throw LinkError(kNoLink);
+  if (Port().Write(TxBuffer(), n) != n && Port().IsOpen()) throw LinkError(LinkErrorKind::kWriteFailed);
   if (echoLine) {
     try {
       ReceiveFrame();  // our own request, heard back from the bus
@@ -177,7 +177,7 @@ void TDL_RS::ReceiveFrame() {
     Port().WaitReadable(kWaitSliceMs);
   }
   const int minLength = ShortHeader ? 4 : 6;
-  if (!got || rx[0] < minLength) throw LinkError(kNoLink);
+  if (!got || rx[0] < minLength) throw LinkError(LinkErrorKind::kNoReply);
   // Bytes 1 to n - 1, each within ByteTimeout of the one before. Whatever has arrived is taken in
   // one read, up to the frame's end (the bytes after it belong to the next frame): the bytes of a
   // burst each arrive at once, and the wait for the byte after the burst starts from there.
@@ -192,10 +192,10 @@ void TDL_RS::ReceiveFrame() {
       if (count > 0 || platform::TickAfter(now, byteDeadline)) break;
       Port().WaitReadable(kWaitSliceMs);
     }
-    if (count <= 0) throw LinkError(kByteGap);
+    if (count <= 0) throw LinkError(LinkErrorKind::kByteGap);
     have += count;
   }
-  if (!ReplyValid()) throw LinkError(std::string(kExchangeError) + "(0)");
+  if (!ReplyValid()) throw LinkError(LinkErrorKind::kBadChecksum);
 }
 
 int TDL_RS::QueryDevice() {
