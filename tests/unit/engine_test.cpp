@@ -180,6 +180,31 @@ TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
   }
 }
 
+// A request given a timing of its own waits and tries as that says; the next one, given none,
+// waits the link's default again: no request inherits the reply time of an earlier one.
+TEST_F(EngineTest, ARequestWaitsAndTriesAsItsOwnTimingSays) {
+  struct Case {
+    const char* name;
+    std::optional<dl::RequestTiming> timing;  // none: the link's default
+    uint32_t elapsedMs;                       // until the failure, with no reply at all
+    size_t writes;
+  } cases[] = {
+      {"800 ms", dl::RequestTiming{800}, 3 * 803 + 2 * 50, 3},
+      {"none after 800 ms", std::nullopt, 3 * 103 + 2 * 50, 3},
+      {"500 ms, one attempt", dl::RequestTiming{500, 1}, 503, 1},
+      {"none after one attempt", std::nullopt, 3 * 103 + 2 * 50, 3},
+  };
+  for (const Case& c : cases) {
+    writeTicks.clear();
+    const uint32_t start = clock.TickMs();
+    link->BeginRequest(252, 1);
+    EXPECT_THROW(c.timing ? link->Transact(*c.timing) : link->Transact(), dl::LinkError) << c.name;
+    EXPECT_EQ(clock.TickMs() - start, c.elapsedMs) << c.name;
+    EXPECT_EQ(writeTicks.size(), c.writes) << c.name;
+    EXPECT_EQ(link->ReplyTimeout, 100) << c.name;
+  }
+}
+
 TEST_F(EngineTest, ShortHeaderChecksOnlyTheAddressByte) {
   link->ShortHeader = true;
   AnswerWith(MakeFrame({0x00, 0x01}));
