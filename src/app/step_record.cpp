@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "file_io.h"
+#include "link_error.h"
 #include "service_record.h"
 #include "usb_serial_at.h"
 
@@ -62,6 +63,7 @@ void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
   // Why it failed: the error the step showed. A cancelled step was ended by the user, silently.
   if (report.outcome == boot::Outcome::Failed || report.outcome == boot::Outcome::Refused) {
     entry.reason = report.message;
+    if (report.linkError) entry.linkError = dl::LinkErrorName(*report.linkError);
   }
   QDir().mkpath(QString::fromStdString(context.place.userDataDir));
   const std::string path = ServiceRecordPath(context);

@@ -55,6 +55,9 @@ struct ServiceRecordEntry {
   // a command that is a single step), and the reason the user was shown for it.
   int failedStep = 0;
   std::string reason;
+  // The kind of link failure that ended it, by its stable name ("noReply", ...; dl::LinkErrorName);
+  // empty when it did not end on one.
+  std::string linkError;
   double seconds = 0;
   std::string traceFile;
 };

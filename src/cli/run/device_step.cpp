@@ -10,6 +10,7 @@
 #include "boot_texts.h"
 #include "cli_texts.h"
 #include "file_io.h"
+#include "link_error.h"
 #include "port_holders.h"
 #include "ports/port_access.h"
 #include "ports/port_map.h"
@@ -80,6 +81,7 @@ class RecordFactsOnExit {
         record.deviceVersion = report_.device->DeviceVersion;
       }
       record.verified = report_.Verified();
+      if (report_.linkError) record.linkError = dl::LinkErrorName(*report_.linkError);
     } catch (const std::exception&) {
       // The record goes without them.
     }
