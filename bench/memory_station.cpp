@@ -20,14 +20,14 @@
 
 namespace bench {
 
-void CountingLink::Transact() {
+void CountingLink::Transact(const dl::RequestTiming& timing) {
   ++counts.requests;
-  dl::TDL_RS::Transact();
+  dl::TDL_RS::Transact(timing);
 }
 
-void CountingLink::TransactOnce() {
+void CountingLink::TransactOnce(const dl::RequestTiming& timing) {
   ++counts.requests;
-  dl::TDL_RS::TransactOnce();
+  dl::TDL_RS::TransactOnce(timing);
 }
 
 void CountingLink::Exchange() {

@@ -44,8 +44,10 @@ struct LinkCounts {
 class CountingLink : public dl::TDL_RS {
  public:
   using dl::TDL_RS::TDL_RS;
-  void Transact() override;
-  void TransactOnce() override;
+  using dl::TDL_RS::Transact;
+  using dl::TDL_RS::TransactOnce;
+  void Transact(const dl::RequestTiming& timing) override;
+  void TransactOnce(const dl::RequestTiming& timing) override;
   void Exchange() override;
   LinkCounts counts;
 };

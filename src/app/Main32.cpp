@@ -30,8 +30,6 @@
 
 namespace app {
 
-dl::TDL_RS* Link = nullptr;
-
 TMainForm::TMainForm(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -47,9 +45,7 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent)
   connect(bSetParams, &QPushButton::clicked, this, [this] { bSetParamsClick(); });
 }
 
-TMainForm::~TMainForm() {
-  if (Link == context_.link.get()) Link = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 bool TMainForm::RunStep(const std::function<void()>& body) {
   const bool ran = runner_.Run(body);
@@ -126,16 +122,13 @@ void TMainForm::FormShow() {
       dl::LinkPlatform{context_.serial, context_.clock, context_.messages, context_.priority,
                        context_.ports, context_.ui},
       context_.trace);
-  Link = context_.link.get();
-  Link->SetLineMode(dl::kLineModeRs232);
-  AutoSearch = true;
+  dl::TDL_RS& link = *context_.link;
   // No port named in the ini file: none is taken now, the steps look for the device's own port
   // (DevicePort), and nothing is stored for it when the window closes.
-  Link->PortNumber = 0;
+  link.PortNumber = 0;
   if (ini) {
-    const int32_t stored = ini->ReadInteger(Link->ConfigSection, "Port", 0);
-    if (stored >= platform::kFirstPort && stored <= platform::kLastPort) Link->ReadConfig(*ini);
-    AutoSearch = ini->ReadBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
+    const int32_t stored = ini->ReadInteger(link.ConfigSection, "Port", 0);
+    if (stored >= platform::kFirstPort && stored <= platform::kLastPort) link.ReadConfig(*ini);
     FormPlacement placement(*this, false);
     ini->ReadWindowPlacement(texts::kMainWindowSection, placement);
     ini.reset();
@@ -145,7 +138,9 @@ void TMainForm::FormShow() {
   // hidden per-user folder, which nobody finds by browsing.
   OpenDialog2->setDirectory(backupDir_.empty() ? QDir::currentPath()
                                                : QString::fromStdString(backupDir_));
-  boot::SetUpStepLine(*Link);
+  boot::SetUpStepLine(link);
+  // The device search by USB id stays off and its checkbox hidden; the ini file's Auto flag is
+  // written when the window closes, never read.
   cbAuto->hide();
   AutoSearch = false;
   bRS232->setText(QString::fromUtf8(texts::kChoosePort));
@@ -156,7 +151,7 @@ void TMainForm::FormShow() {
 void TMainForm::FormClose() {
   RunGuarded(context_.ui, [this] {
     platform::TMIniFile ini(GoToProgramDir(context_.place));
-    if (Link) Link->WriteConfig(ini);
+    if (context_.link) context_.link->WriteConfig(ini);
     ini.WriteBool(texts::kCommonSection, texts::kAutoKey, AutoSearch);
     FormPlacement placement(*this, false);
     ini.WriteWindowPlacement(texts::kMainWindowSection, placement);
@@ -164,15 +159,15 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::bRS232Click() {
-  RunStep([] {
-    if (!Link) return;
+  RunStep([this] {
+    if (!context_.link) return;
+    dl::TDL_RS& link = *context_.link;
     // The port stays closed until a step opens it, whatever way the dialog ends.
     struct ClosePort {
-      ~ClosePort() {
-        if (Link) Link->SetActive(false);
-      }
-    } closeAfter;
-    Link->ChoosePortDialog();
+      dl::TDL_RS& link;
+      ~ClosePort() { link.SetActive(false); }
+    } closeAfter{link};
+    link.ChoosePortDialog();
   });
 }
 
@@ -200,16 +195,17 @@ const platform::UsbSerialLookup& TMainForm::Usb() const {
 
 void TMainForm::RunWindowStep(WindowStep step,
                               const std::function<boot::StepReport(boot::StepEnv&)>& body) {
-  if (!Link) return;
+  if (!context_.link) return;
+  dl::TDL_RS& link = *context_.link;
   // With no port named, the device's own USB port is looked for; the wait's passes look again.
-  DevicePort port(*Link, context_.ports, Usb(), context_.messages, context_.ui);
+  DevicePort port(link, context_.ports, Usb(), context_.messages, context_.ui);
   if (!port.Prepare()) return;
   static const platform::SystemPortLook systemLook;
   const platform::PortLook& look = context_.portLook ? *context_.portLook : systemLook;
   StepUi ui(context_.ui, context_.clock,
-            [&look](uint32_t waitedMs) { return WaitLine(*Link, look, waitedMs); });
+            [&link, &look](uint32_t waitedMs) { return WaitLine(link, look, waitedMs); });
   platform::DialogFileSource files(ui);
-  boot::StepEnv env{*Link, ui, files, port, context_.clock, Usb(), *this, backupDir_};
+  boot::StepEnv env{link, ui, files, port, context_.clock, Usb(), *this, backupDir_};
   env.acceptDevice = [this, step, &ui](const boot::StepReport& device) {
     ui.DeviceAnswered();
     if (step == WindowStep::Restore) PreselectBackupOf(device);
@@ -246,10 +242,10 @@ void TMainForm::RunWindowStep(WindowStep step,
   if (!state.empty()) {
     added.push_back(state);
     if (!context_.trace.Empty()) {
-      const std::string port = Link->PortPath(Link->PortNumber);
+      const std::string port = link.PortPath(link.PortNumber);
       trace = boot::WriteTraceFile(context_.trace, backupDir_,
                                    std::string("pic32boot ") + StepName(step) + " COM" +
-                                       std::to_string(Link->PortNumber) + " (" + port + ")",
+                                       std::to_string(link.PortNumber) + " (" + port + ")",
                                    port, boot::NowLocal());
       added.push_back(trace.line);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // TMainForm: the main window and the program's controller. It shows the three numbered steps and
-// the manual port choice, makes and configures the one link object when it is first shown
-// (FormShow), saves the port, the "Auto" flag and its placement when it is closed (FormClose), and
-// runs one action at a time.
+// the manual port choice, makes the link object into its AppContext and configures it when it is
+// first shown (FormShow), saves the port, the "Auto" flag and its placement when it is closed
+// (FormClose), and runs one action at a time.
 
 #include <QWidget>
 #include <array>
@@ -29,10 +29,6 @@ class QPushButton;
 namespace app {
 
 class LogoWidget;
-
-// The program's one link object while a main window lives (null before FormShow); owned by the
-// AppContext.
-extern dl::TDL_RS* Link;
 
 // The step state (AutoSearch, FatHeader, the versions) is the main window's own: the steps fill it
 // and it stays after they end.

@@ -48,8 +48,9 @@ struct AppContext {
   // The frames on the wire of the step that runs or ran last, for the trace file of a failed one;
   // the link writes into it, so it is declared before the link.
   dl::FrameTrace trace{nullptr, ""};
-  // The program's one link object, made when the main window is first shown and destroyed with
-  // the context, which closes the port.
+  // The window's link object, made when the main window is first shown and destroyed with the
+  // context, which closes the port. The window hands it to whatever needs it (its steps, the
+  // port dialog); nothing else keeps a reference to it.
   std::unique_ptr<dl::TracingLink> link{};
   // The USB serial ports, for the automatic device search; none when not set.
   const platform::UsbSerialLookup* usb = nullptr;

@@ -26,8 +26,7 @@ std::optional<std::string> ProgramBlockFailure(uint8_t eraseFlags, uint8_t write
 }
 
 void Identify(dl::TDL_RS& link) {
-  link.ReplyTimeout = kIdentifyReplyMs;
-  link.Request(BootloaderAddress, kIdentify);
+  link.Request(BootloaderAddress, kIdentify, {kIdentifyReplyMs});
 }
 
 Identification ReadIdentification(dl::TDL_RS& link) {
@@ -38,32 +37,29 @@ Identification ReadIdentification(dl::TDL_RS& link) {
 }
 
 void ReadSettingsPage(dl::TDL_RS& link, uint16_t page, uint8_t* out, int count, uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kReadSettingsPage);
   link.PutWord(page);
-  link.Transact();
+  link.Transact({replyMs});
   for (int i = 0; i < count; ++i) out[i] = link.GetByte();
 }
 
 void LoadSettingsChunk(dl::TDL_RS& link, uint16_t k, const uint8_t* data, uint16_t n,
                        uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kLoadSettingsChunk);
   link.PutWord(k);
   link.PutWord(n);
   for (uint16_t i = 0; i < n; ++i) link.PutByte(data[i]);
-  link.Transact();
+  link.Transact({replyMs});
 }
 
 namespace {
 
 void RegionCommand(dl::TDL_RS& link, uint8_t command, uint16_t address, uint16_t length,
                    uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, command);
   link.PutWord(address);
   link.PutWord(length);
-  link.Transact();
+  link.Transact({replyMs});
 }
 
 }  // namespace
@@ -77,25 +73,22 @@ void PrepareSettingsRegion(dl::TDL_RS& link, uint16_t address, uint16_t length, 
 }
 
 void FinishLoading(dl::TDL_RS& link, uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kFinishLoading);
-  link.Transact();
+  link.Transact({replyMs});
 }
 
 void LoadBlockChunk(dl::TDL_RS& link, uint8_t c, const uint8_t* data, uint32_t chunkSize,
                     uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kLoadBlockChunk);
   link.PutByte(c);
   for (uint32_t i = 0; i < chunkSize; ++i) link.PutByte(data[i]);
-  link.Transact();
+  link.Transact({replyMs});
 }
 
 void ProgramBlock(dl::TDL_RS& link, uint32_t address, uint16_t replyMs) {
-  link.ReplyTimeout = replyMs;
   link.BeginRequest(BootloaderAddress, kProgramBlock);
   link.PutDWord(address);
-  link.Transact();
+  link.Transact({replyMs});
   const uint8_t eraseFlags = link.GetByte();
   const uint8_t writeResult = link.GetByte();
   if (auto failure = ProgramBlockFailure(eraseFlags, writeResult))

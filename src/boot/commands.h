@@ -1,7 +1,7 @@
 #pragma once
 // The bootloader's command set at device address 252. Each command is one request through the
-// transaction engine and sets the link's ReplyTimeout for itself as it is sent: the value usual for
-// it, or the one the caller gives where a step needs another (the values below). So no request
+// transaction engine and carries its own reply time (dl::RequestTiming): the value usual for it,
+// or the one the caller gives where a step needs another (the values below). So no request
 // inherits the reply time of an earlier one. Every failure arrives as a dl::LinkError.
 //
 //   No.  Command                Arguments                       Reply data read
@@ -36,7 +36,7 @@ enum Command : uint8_t {
   kProgramBlock = 20,
 };
 
-// Reply times (the link's ReplyTimeout), milliseconds.
+// Reply times of the requests (RequestTiming::replyTimeoutMs), milliseconds.
 inline constexpr uint16_t kIdentifyReplyMs = 100;  // also the page reads of backup and restore
 inline constexpr uint16_t kUploadReplyMs = 500;    // chunks and closing commands of an upload
 inline constexpr uint16_t kProgramBlockReplyMs = 800;
@@ -61,7 +61,8 @@ std::optional<std::string> ProgramBlockFailure(uint8_t eraseFlags, uint8_t write
 // A ProgramBlock reply that reports a failure; the device answered, but the block is not written.
 class ProgramBlockError : public dl::LinkError {
  public:
-  using dl::LinkError::LinkError;
+  explicit ProgramBlockError(const std::string& text)
+      : dl::LinkError(dl::LinkErrorKind::kProgramFailed, text) {}
 };
 
 void Identify(dl::TDL_RS& link);  // kIdentifyReplyMs

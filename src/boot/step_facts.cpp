@@ -16,6 +16,7 @@ void NoteStepFacts(platform::DeviceFacts& facts, const StepReport& report,
     facts.deviceVersion = report.device->DeviceVersion;
   }
   facts.verified = report.Verified();
+  if (report.linkError) facts.linkError = dl::LinkErrorName(*report.linkError);
 }
 
 }  // namespace boot

@@ -42,8 +42,12 @@ StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& 
   } catch (const FileError& e) {
     report.outcome = Outcome::Refused;
     failure = e.what();
+  } catch (const dl::LinkError& e) {
+    report.outcome = Outcome::Failed;
+    report.linkError = e.Kind();
+    failure = e.what();
   } catch (const std::exception& e) {
-    // dl::LinkError carries the link's text for the user; anything else is shown as it is too.
+    // Anything else is shown as it is too.
     report.outcome = Outcome::Failed;
     failure = e.what();
   }
@@ -54,6 +58,11 @@ StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& 
 void ShowError(StepEnv& env, StepReport& report, const std::string& text) {
   report.message = text;
   platform::ErrorBox(env.ui, text);
+}
+
+void ShowLinkError(StepEnv& env, StepReport& report, const dl::LinkError& error) {
+  report.linkError = error.Kind();
+  ShowError(env, report, error.what());
 }
 
 void ShowInformation(StepEnv& env, StepReport& report, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DL_RS232.h"
+#include "link_error.h"
 #include "step_env.h"
 #include "user_interface.h"
 
@@ -46,6 +47,8 @@ StepReport RunReported(StepEnv& env, const std::function<Outcome(StepReport&)>& 
 
 // Shows `text` in an error box or an information box and keeps it as the report's message.
 void ShowError(StepEnv& env, StepReport& report, const std::string& text);
+// ShowError with a link failure's text, noting its kind in the report.
+void ShowLinkError(StepEnv& env, StepReport& report, const dl::LinkError& error);
 void ShowInformation(StepEnv& env, StepReport& report, const std::string& text);
 
 // Waits for the bootloader (WaitForBootloader) and notes the device that answered and the USB

@@ -91,6 +91,8 @@ struct StepReport {
   DeviceState deviceState = DeviceState::Untouched;
   // The last message the step showed (an error or an information box); empty when none.
   std::string message;
+  // The kind of the link failure that ended a Failed step; none when it ended otherwise.
+  std::optional<dl::LinkErrorKind> linkError;
 
   bool Done() const { return outcome == Outcome::Done; }
   // What a read-back of the settings written proved: true when it compared bytes and found them

@@ -29,7 +29,7 @@ Outcome WriteBlocks(StepEnv& env, StepReport& report, const RomImage& image, uin
       try {
         LoadBlockChunk(link, static_cast<uint8_t>(c), block + c * chunkSize, chunkSize);
       } catch (const dl::LinkError& e) {
-        ShowError(env, report, e.what());
+        ShowLinkError(env, report, e);
         return Outcome::Failed;
       }
     }
@@ -41,7 +41,7 @@ Outcome WriteBlocks(StepEnv& env, StepReport& report, const RomImage& image, uin
         break;
       } catch (const dl::LinkError& e) {
         if (attempt == kProgramBlockAttempts) {
-          ShowError(env, report, e.what());
+          ShowLinkError(env, report, e);
           return Outcome::Failed;
         }
       }
@@ -120,6 +120,9 @@ StepReport Upload(StepEnv& env) {
     try {
       MarkSettingsForReset(link);
       report.deviceState = DeviceState::FirmwareResetPending;
+    } catch (const dl::LinkError& e) {
+      ShowLinkError(env, report, e);
+      return Outcome::Failed;
     } catch (const std::exception& e) {
       ShowError(env, report, e.what());
       return Outcome::Failed;

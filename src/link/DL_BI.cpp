@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "link_error.h"
-#include "link_texts.h"
 
 namespace dl {
 
@@ -65,7 +64,7 @@ void TDLBaseInterface::RequireReplyBytes(int count) const {
   // checksum to the caller as data.
   const int n = RxBuffer()[0] == 0 ? kBufferBytes : RxBuffer()[0];
   if (ReadPos < 0 || ReadPos + count > n - 1) {
-    throw ShortReplyError(std::string(kExchangeError) + "(" + std::to_string(ReadPos) + ")");
+    throw ShortReplyError(ReadPos);
   }
 }
 

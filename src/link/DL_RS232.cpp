@@ -76,9 +76,21 @@ void TDL_RS::BeginRequest(uint8_t address, uint8_t command) {
   PutByte(command);
 }
 
-void TDL_RS::Request(uint8_t address, uint8_t command) {
+void TDL_RS::Request(uint8_t address, uint8_t command, const RequestTiming& timing) {
   BeginRequest(address, command);
-  Transact();
+  Transact(timing);
+}
+
+void TDL_RS::Request(uint8_t address, uint8_t command) {
+  Request(address, command, DefaultTiming());
+}
+
+void TDL_RS::Transact() {
+  Transact(DefaultTiming());
+}
+
+void TDL_RS::TransactOnce() {
+  TransactOnce(DefaultTiming());
 }
 
 void TDL_RS::RunExchangeSettingReadPos() {
@@ -86,8 +98,9 @@ void TDL_RS::RunExchangeSettingReadPos() {
   ReadPos = ShortHeader ? 3 : 5;
 }
 
-void TDL_RS::Transact() {
+void TDL_RS::Transact(const RequestTiming& timing) {
   TransactionGuard guard(inTransaction_);
+  lastReplyTimeoutMs_ = timing.replyTimeoutMs;
   EndFrame();
   if (LineMode != 0) platform_.clock.SleepMs(kLinePauseMs);
   for (int attempt = 1;; ++attempt) {
@@ -95,14 +108,15 @@ void TDL_RS::Transact() {
       RunExchangeSettingReadPos();
       return;
     } catch (const LinkError&) {
-      if (attempt == kAttempts) throw;
+      if (attempt >= timing.attempts) throw;
     }
     platform_.clock.SleepMs(kBetweenAttemptsMs);
   }
 }
 
-void TDL_RS::TransactOnce() {
+void TDL_RS::TransactOnce(const RequestTiming& timing) {
   TransactionGuard guard(inTransaction_);
+  lastReplyTimeoutMs_ = timing.replyTimeoutMs;
   EndFrame();
   if (LineMode != 0) platform_.clock.SleepMs(kOncePauseMs);
   RunExchangeSettingReadPos();
@@ -115,8 +129,8 @@ void TDL_RS::Exchange() {
   const uint8_t* rx = RxBuffer();
   bool allZero = true;
   for (int i = 1; i < k; ++i) allZero = allZero && rx[i] == 0;
-  if (allZero) throw LinkError(std::string(kExchangeError) + "(" + std::to_string(k) + ")");
-  if (rx[k] == 255) throw LinkError(kBusy);
+  if (allZero) throw LinkError(LinkErrorKind::kZeroHeader, k);
+  if (rx[k] == 255) throw LinkError(LinkErrorKind::kBusy);
 }
 
 void TDL_RS::SendFrame() {
@@ -141,7 +155,8 @@ void TDL_RS::SendFrame() {
   // On a closed port a failed write shows up as a missing reply, which paces the wait for a device
   // being reconnected. An open port that takes no bytes has lost its device (unplugged, powered
   // off): no echo and no reply can come, so the attempt fails now rather than after both waits.
-  if (Port().Write(TxBuffer(), n) != n && Port().IsOpen()) throw LinkError(kNoLink);
+  if (Port().Write(TxBuffer(), n) != n && Port().IsOpen())
+    throw LinkError(LinkErrorKind::kWriteFailed);
   if (echoLine) {
     try {
       ReceiveFrame();  // our own request, heard back from the bus
@@ -167,7 +182,10 @@ void TDL_RS::HandleMessages() {
 void TDL_RS::ReceiveFrame() {
   platform::Clock& clock = platform_.clock;
   uint8_t* rx = RxBuffer();
-  const uint32_t deadline = clock.TickMs() + ReplyTimeout + RequestAllowanceMs();
+  // Inside a transaction the request's own reply time; a frame awaited outside one (a caller
+  // that receives by itself) waits the link's default.
+  const uint32_t replyMs = inTransaction_ ? LastReplyTimeoutMs() : ReplyTimeout;
+  const uint32_t deadline = clock.TickMs() + replyMs + RequestAllowanceMs();
   bool got = false;
   for (;;) {
     got = Port().Read(&rx[0], 1) == 1;
@@ -177,7 +195,7 @@ void TDL_RS::ReceiveFrame() {
     Port().WaitReadable(kWaitSliceMs);
   }
   const int minLength = ShortHeader ? 4 : 6;
-  if (!got || rx[0] < minLength) throw LinkError(kNoLink);
+  if (!got || rx[0] < minLength) throw LinkError(LinkErrorKind::kNoReply);
   // Bytes 1 to n - 1, each within ByteTimeout of the one before. Whatever has arrived is taken in
   // one read, up to the frame's end (the bytes after it belong to the next frame): the bytes of a
   // burst each arrive at once, and the wait for the byte after the burst starts from there.
@@ -192,10 +210,10 @@ void TDL_RS::ReceiveFrame() {
       if (count > 0 || platform::TickAfter(now, byteDeadline)) break;
       Port().WaitReadable(kWaitSliceMs);
     }
-    if (count <= 0) throw LinkError(kByteGap);
+    if (count <= 0) throw LinkError(LinkErrorKind::kByteGap);
     have += count;
   }
-  if (!ReplyValid()) throw LinkError(std::string(kExchangeError) + "(0)");
+  if (!ReplyValid()) throw LinkError(LinkErrorKind::kBadChecksum);
 }
 
 int TDL_RS::QueryDevice() {

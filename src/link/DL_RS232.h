@@ -8,6 +8,7 @@
 // and thrown away before the reply is awaited.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "DL_RS232_loaders.h"
@@ -23,6 +24,13 @@ namespace dl {
 inline constexpr uint8_t kLineModeRs232 = 0;
 inline constexpr uint8_t kLineModeRs485 = 1;
 inline constexpr uint8_t kLineModeRs485Echo = 2;
+
+// How one request waits for its reply and how often it is tried. Each request is given its own,
+// so no request inherits the reply time of an earlier one.
+struct RequestTiming {
+  uint32_t replyTimeoutMs;  // for the first byte of the reply, before the request's allowance
+  int attempts = 3;         // exchanges before the failure goes to the caller (Transact only)
+};
 
 class TDL_RS : public TDL_RS_Base {
  public:
@@ -47,20 +55,32 @@ class TDL_RS : public TDL_RS_Base {
   // std::logic_error, leaving TxBuffer untouched, when called inside a running transaction (from a
   // message handler while the link waits for a reply).
   void BeginRequest(uint8_t address, uint8_t command) override;
-  // EndFrame, then up to three exchanges 50 ms apart; the third failure goes to the caller as it
-  // is. Afterwards ReadPos stands on the first data byte of the reply.
-  void Transact() override;
-  // EndFrame and a single exchange.
-  void TransactOnce() override;
-  void Request(uint8_t address, uint8_t command) override;
+  // EndFrame, then up to timing.attempts exchanges 50 ms apart, each waiting for its reply as
+  // timing.replyTimeoutMs says; the last failure goes to the caller as it is. Afterwards ReadPos
+  // stands on the first data byte of the reply.
+  virtual void Transact(const RequestTiming& timing);
+  // EndFrame and a single exchange; timing.attempts does not count.
+  virtual void TransactOnce(const RequestTiming& timing);
+  // BeginRequest and Transact: a request without data.
+  void Request(uint8_t address, uint8_t command, const RequestTiming& timing);
+  // The same with the link's default timing (DefaultTiming).
+  void Transact() final;
+  void TransactOnce() final;
+  void Request(uint8_t address, uint8_t command) final;
+  // ReplyTimeout and three attempts: the timing of a request that is given none.
+  RequestTiming DefaultTiming() const { return {ReplyTimeout, kAttempts}; }
+  // The reply time of the request under way, or else of the last one sent; ReplyTimeout before
+  // the first.
+  uint32_t LastReplyTimeoutMs() const { return lastReplyTimeoutMs_.value_or(ReplyTimeout); }
   // Which device answers: its address, or -1 when the port is closed or the user declines.
   int QueryDevice() override;
 
   // The firmware loaders (DL_RS232_loaders.cpp). Each waits until the device's loader at its
   // address answers (the user switches the device on; Cancel ends the wait), checks the
   // microcontroller it reports, and sends the file's image in blocks with a progress window.
-  // Every outcome is shown to the user; afterwards BaudRate and ReplyTimeout are as before, except
-  // on the early ways out before the file is read (see RunLoader240 and RunLoader241).
+  // Every outcome is shown to the user; afterwards BaudRate is as before, except on the early ways
+  // out before the file is read (see RunLoader240 and RunLoader241). Each request carries its own
+  // reply time; ReplyTimeout is never changed.
   void LoadFirmware240(const std::string& fileName, bool check, double clockHz,
                        uint16_t expectedType) override;
   void LoadFirmware241(const std::string& fileName, bool check, uint16_t expectedType,
@@ -79,8 +99,9 @@ class TDL_RS : public TDL_RS_Base {
   LoaderOutcome RunLoader241(const std::string& fileName, bool check, uint16_t expectedType,
                              uint8_t expectedVariant, bool* sendingBlocks = nullptr);
 
-  // Waits for one frame into RxBuffer: the first byte within ReplyTimeout plus the request's
-  // allowance, each further byte within ByteTimeout; checks the length byte and the checksum.
+  // Waits for one frame into RxBuffer: the first byte within the request's reply time (inside a
+  // transaction, else ReplyTimeout) plus the request's allowance, each further byte within
+  // ByteTimeout; checks the length byte and the checksum.
   // Waits for the port in slices of at most kWaitSliceMs and reads the bytes that have arrived in
   // one go, handling the window's messages once per slice.
   virtual void ReceiveFrame();
@@ -96,8 +117,10 @@ class TDL_RS : public TDL_RS_Base {
 
   uint8_t LineMode = 0;
   bool ShortHeader = false;
-  uint16_t ByteTimeout = 200;    // milliseconds between two bytes of a reply
-  uint16_t ReplyTimeout = 1000;  // milliseconds for the first byte, before the allowance
+  uint16_t ByteTimeout = 200;  // milliseconds between two bytes of a reply
+  // Milliseconds for the first byte, before the allowance, of a request given no timing of its
+  // own: the link's default.
+  uint16_t ReplyTimeout = 1000;
 
  private:
   void RunExchangeSettingReadPos();
@@ -112,8 +135,11 @@ class TDL_RS : public TDL_RS_Base {
   void SendLoaderBlock(uint8_t address, const uint8_t* block, const LoaderGeometry& geometry,
                        uint32_t blockAddress);
   bool inTransaction_ = false;
-  bool messagesHandled_ = false;  // whether HandleMessages has handled them yet
-  uint32_t messagesTick_ = 0;     // the tick at which it last did
+  std::optional<uint32_t> lastReplyTimeoutMs_;  // the reply time of the current or last request
+  bool messagesHandled_ = false;                // whether HandleMessages has handled them yet
+  uint32_t messagesTick_ = 0;                   // the tick at which it last did
 };
+
+static_assert(RequestTiming{0}.attempts == TDL_RS::kAttempts);
 
 }  // namespace dl

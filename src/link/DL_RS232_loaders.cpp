@@ -74,15 +74,12 @@ std::optional<std::vector<uint8_t>> ReadImage(const std::string& fileName, uint6
   return std::nullopt;
 }
 
-// One loader call from the moment its image is read: the progress window, and the link settings
-// that go back on every way out.
+// One loader call from the moment its image is read: the progress window, and the baud rate that
+// goes back on every way out.
 class LoaderSession {
  public:
-  LoaderSession(TDL_RS& link, uint32_t savedBaud, uint16_t savedReplyTimeout)
-      : link_(link),
-        savedBaud_(savedBaud),
-        savedReplyTimeout_(savedReplyTimeout),
-        progress_(link.Ui().CreateProgress()) {
+  LoaderSession(TDL_RS& link, uint32_t savedBaud)
+      : link_(link), savedBaud_(savedBaud), progress_(link.Ui().CreateProgress()) {
     progress_->SetCancelVisible(true);
     progress_->SetLabel(link.LineMode == 2 ? kSwitchOnOnlyTheDevice : kSwitchOnTheDevice);
     progress_->SetGaugeVisible(false);
@@ -90,7 +87,6 @@ class LoaderSession {
   ~LoaderSession() {
     progress_.reset();
     link_.SetBaudRate(savedBaud_);
-    link_.ReplyTimeout = savedReplyTimeout_;
   }
   LoaderSession(const LoaderSession&) = delete;
   LoaderSession& operator=(const LoaderSession&) = delete;
@@ -100,7 +96,6 @@ class LoaderSession {
  private:
   TDL_RS& link_;
   uint32_t savedBaud_;
-  uint16_t savedReplyTimeout_;
   std::unique_ptr<platform::Progress> progress_;
 };
 
@@ -143,10 +138,9 @@ void TDL_RS::LoadFirmware241(const std::string& fileName, bool check, uint16_t e
 }
 
 bool TDL_RS::WaitForLoader(uint8_t address, const platform::Progress& progress) {
-  ReplyTimeout = kIdentifyReplyMs;
   for (;;) {
     try {
-      Request(address, kIdentify);
+      Request(address, kIdentify, {kIdentifyReplyMs});
       return true;
     } catch (const LinkError&) {
       // Not switched on yet: ask again, unless the user has given up.
@@ -159,24 +153,21 @@ bool TDL_RS::WaitForLoader(uint8_t address, const platform::Progress& progress) 
 void TDL_RS::SendLoaderBlock(uint8_t address, const uint8_t* block, const LoaderGeometry& geometry,
                              uint32_t blockAddress) {
   for (uint32_t c = 0; c < geometry.blockSize / geometry.chunkSize; ++c) {
-    ReplyTimeout = kChunkReplyMs;
     BeginRequest(address, kLoadChunk);
     PutByte(static_cast<uint8_t>(c));
     for (uint32_t i = 0; i < geometry.chunkSize; ++i) PutByte(block[c * geometry.chunkSize + i]);
-    Transact();
+    Transact({kChunkReplyMs});
   }
-  ReplyTimeout = kProgramReplyMs;
   BeginRequest(address, kProgramBlock);
   PutWord(static_cast<uint16_t>(blockAddress & 0xFFFF));
   PutByte(static_cast<uint8_t>(blockAddress >> 16));
-  Transact();
+  Transact({kProgramReplyMs});
 }
 
 LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, double clockHz,
                                    uint16_t expectedType, bool* sendingBlocks) {
   SetActive(true);
   const uint32_t savedBaud = BaudRate;
-  const uint16_t savedReplyTimeout = ReplyTimeout;
   const std::optional<uint32_t> rate = LoaderBaudRate(clockHz);
   if (rate) SetBaudRate(*rate);
   if (!rate || BaudRate != *rate) {
@@ -194,7 +185,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
     return LoaderOutcome::kFileRefused;
   }
 
-  LoaderSession session(*this, savedBaud, savedReplyTimeout);
+  LoaderSession session(*this, savedBaud);
   platform::Progress& progress = session.Progress();
   if (!WaitForLoader(kLoader240Address, progress)) return LoaderOutcome::kCancelled;
   progress.SetLabel(kIdentifyingMcu);
@@ -218,8 +209,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
 
   try {
     progress.SetLabel(kErasingDevice);
-    ReplyTimeout = kEraseReplyMs;
-    Request(kLoader240Address, kErase);
+    Request(kLoader240Address, kErase, {kEraseReplyMs});
 
     progress.SetLabel(kLoadingProgram);
     progress.SetGaugeVisible(true);
@@ -233,8 +223,7 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
       progress.SetProgress(LoaderGaugePercent(b, blocks));
     }
 
-    ReplyTimeout = kFinishReplyMs;
-    Request(kLoader240Address, kFinish);
+    Request(kLoader240Address, kFinish, {kFinishReplyMs});
   } catch (const LinkError& e) {
     platform::ErrorBox(platform_.ui, e.what());
     return LoaderOutcome::kLinkFailed;
@@ -246,7 +235,6 @@ LoaderOutcome TDL_RS::RunLoader240(const std::string& fileName, bool check, doub
 LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint16_t expectedType,
                                    uint8_t expectedVariant, bool* sendingBlocks) {
   const uint32_t savedBaud = BaudRate;
-  const uint16_t savedReplyTimeout = ReplyTimeout;
   SetBaudRate(k241Baud);
   if (fileName.empty()) return LoaderOutcome::kFileRefused;
   std::string problem;
@@ -256,7 +244,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
     return LoaderOutcome::kFileRefused;
   }
 
-  LoaderSession session(*this, savedBaud, savedReplyTimeout);
+  LoaderSession session(*this, savedBaud);
   platform::Progress& progress = session.Progress();
   if (!WaitForLoader(kLoader241Address, progress)) return LoaderOutcome::kCancelled;
   progress.SetLabel(kIdentifyingMcu);
@@ -305,8 +293,7 @@ LoaderOutcome TDL_RS::RunLoader241(const std::string& fileName, bool check, uint
     return LoaderOutcome::kLinkFailed;
   }
   try {
-    ReplyTimeout = kFinishReplyMs;
-    Request(kLoader241Address, kFinish);
+    Request(kLoader241Address, kFinish, {kFinishReplyMs});
   } catch (const LinkError&) {
     // An unanswered Finish is no failure here: every block has been programmed already.
   }

@@ -138,14 +138,14 @@ std::string FrameTrace::Text() const {
   return text;
 }
 
-void TracingLink::Transact() {
+void TracingLink::Transact(const RequestTiming& timing) {
   attempt_ = 0;
-  TDL_RS::Transact();
+  TDL_RS::Transact(timing);
 }
 
-void TracingLink::TransactOnce() {
+void TracingLink::TransactOnce(const RequestTiming& timing) {
   attempt_ = 0;
-  TDL_RS::TransactOnce();
+  TDL_RS::TransactOnce(timing);
 }
 
 void TracingLink::Exchange() {

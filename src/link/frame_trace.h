@@ -80,8 +80,10 @@ class TracingLink : public TDL_RS {
  public:
   TracingLink(const LinkPlatform& platform, FrameTrace& trace) : TDL_RS(platform), trace_(trace) {}
 
-  void Transact() override;
-  void TransactOnce() override;
+  using TDL_RS::Transact;
+  using TDL_RS::TransactOnce;
+  void Transact(const RequestTiming& timing) override;
+  void TransactOnce(const RequestTiming& timing) override;
   void Exchange() override;
   void SendFrame() override;
   void ReceiveFrame() override;

@@ -18,6 +18,9 @@ struct DeviceFacts {
   // Whether the settings a restore wrote were read back and found equal to the file; none when
   // they were not read back.
   std::optional<bool> verified;
+  // The kind of link failure that ended the step, by its stable name ("noReply", ...;
+  // dl::LinkErrorName); empty when it did not end on one.
+  std::string linkError;
 };
 
 }  // namespace platform

@@ -91,6 +91,7 @@ QJsonObject RecordObject(const ServiceRecordEntry& entry) {
   if (entry.otherDevice) object.insert("otherDevice", true);
   if (entry.failedStep > 0) object.insert("failedStep", entry.failedStep);
   InsertIfSet(object, "reason", entry.reason);
+  InsertIfSet(object, "linkError", entry.linkError);
   if (entry.verified) object.insert("verified", *entry.verified);
   InsertIfSet(object, "traceFile", entry.traceFile);
   return object;

@@ -81,6 +81,8 @@ class FormRig {
   app::TMainForm& Form() { return *form_; }
   // Asks the window to close, as the user does; true when it closed.
   bool Close();
+  // Destroys the window; the context stays.
+  void DestroyForm() { form_.reset(); }
 
   QTemporaryDir folder;
   platform::VirtualClock clock;

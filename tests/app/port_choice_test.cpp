@@ -26,7 +26,7 @@ class PortChoice : public ::testing::Test {
     for (int n : {1, 4, 12}) rig.AddPort(n);
     rig.WriteIni("[RS232]\r\nPort=4\r\n");
     form = &rig.Start();
-    ASSERT_EQ(app::Link->PortNumber, 4);
+    ASSERT_EQ(rig.context.link->PortNumber, 4);
   }
   platform::MemoryLine& Line(int n) { return rig.serial.Line(platform::DefaultPortPath(n)); }
 
@@ -53,8 +53,8 @@ TEST_F(PortChoice, OffersTheFreePortsInOrderWithTheCurrentOneSelected) {
 TEST_F(PortChoice, ChosenPortIsTakenOpenedAndClosedAgain) {
   rig.ui.portChoices.push_back(2);
   form->bRS232->click();
-  EXPECT_EQ(app::Link->PortNumber, 12);
-  EXPECT_FALSE(app::Link->PortOpen);
+  EXPECT_EQ(rig.context.link->PortNumber, 12);
+  EXPECT_FALSE(rig.context.link->PortOpen);
   EXPECT_FALSE(rig.serial.IsOpen());
   ASSERT_FALSE(Line(12).events.empty());
   EXPECT_EQ(Line(12).events.front(), "open");
@@ -67,7 +67,7 @@ TEST_F(PortChoice, CancelKeepsThePortNumberAndLeavesThePortClosed) {
   const size_t eventsBefore = Line(4).events.size();
   rig.ui.portChoices.push_back(std::nullopt);
   form->bRS232->click();
-  EXPECT_EQ(app::Link->PortNumber, 4);
+  EXPECT_EQ(rig.context.link->PortNumber, 4);
   EXPECT_FALSE(rig.serial.IsOpen());
   // Reopened on the same number and closed again.
   ASSERT_GT(Line(4).events.size(), eventsBefore);
@@ -91,7 +91,7 @@ TEST_F(PortChoiceInDialogs, ChoiceOfCom12) {
   EXPECT_EQ(shown, (std::vector<std::string>{"COM1 (/dev/ttyACM0)", "COM4 (/dev/ttyACM3)",
                                              "COM12 (/dev/ttyUSB3)"}));
   EXPECT_EQ(preselected, 1);
-  EXPECT_EQ(app::Link->PortNumber, 12);
+  EXPECT_EQ(rig.context.link->PortNumber, 12);
   EXPECT_FALSE(rig.serial.IsOpen());
 }
 
@@ -104,7 +104,7 @@ TEST_F(PortChoice, NoFreePortShowsTheErrorAndNoDialog) {
 }
 
 TEST_F(PortChoiceInDialogs, RefusedBaudRateIsUndoneAndReported) {
-  app::Link->SetActive(true);
+  rig.context.link->SetActive(true);
   ASSERT_TRUE(rig.serial.IsOpen());
   Line(4).refusedBaudRates.insert(921600);
   uint32_t offered = 0;
@@ -118,18 +118,18 @@ TEST_F(PortChoiceInDialogs, RefusedBaudRateIsUndoneAndReported) {
     });
     dialog->OKBtn->click();
   });
-  app::Link->ChooseBaudDialog();
+  rig.context.link->ChooseBaudDialog();
   EXPECT_EQ(offered, 19200u);
-  EXPECT_EQ(app::Link->BaudRate, 19200u);
+  EXPECT_EQ(rig.context.link->BaudRate, 19200u);
   EXPECT_EQ(Line(4).settings.baudRate, 19200u);
   EXPECT_EQ(errorText, "RS232. Не могу установить нужную скорость обмена.");
 }
 
 TEST_F(PortChoice, AcceptedBaudRateIsSet) {
-  app::Link->SetActive(true);
+  rig.context.link->SetActive(true);
   rig.ui.baudChoices.push_back(57600.0);
-  app::Link->ChooseBaudDialog();
-  EXPECT_EQ(app::Link->BaudRate, 57600u);
+  rig.context.link->ChooseBaudDialog();
+  EXPECT_EQ(rig.context.link->BaudRate, 57600u);
   EXPECT_EQ(Line(4).settings.baudRate, 57600u);
   EXPECT_TRUE(rig.ui.errors.empty());
 }

@@ -94,9 +94,9 @@ TEST(ProgramFolderFailure, IsShownAndTheWindowStillOpensAndCloses) {
   EXPECT_TRUE(form.isVisible());
   ASSERT_EQ(rig.ui.errors.size(), 1u);
   EXPECT_NE(rig.ui.errors[0].find("blocker/sub"), std::string::npos) << rig.ui.errors[0];
-  ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 0);
-  EXPECT_EQ(app::Link->BaudRate, 19200u);
+  ASSERT_NE(rig.context.link, nullptr);
+  EXPECT_EQ(rig.context.link->PortNumber, 0);
+  EXPECT_EQ(rig.context.link->BaudRate, 19200u);
   EXPECT_FALSE(rig.serial.IsOpen());
 
   EXPECT_TRUE(rig.Close());
@@ -137,7 +137,7 @@ TEST(ProgramFolderFailure, AFolderEveryoneMayWriteIsNotTrustedAndTheWindowSaysSo
                 rig.ProgramDir() + " может писать любой пользователь. Они в папке " +
                 rig.context.place.userDataDir + ", как у установленной копии.");
   // Not the planted 7; and no port was named, so none is taken (steps look for the device's own).
-  EXPECT_EQ(app::Link->PortNumber, 0);
+  EXPECT_EQ(rig.context.link->PortNumber, 0);
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(
       std::count_if(rig.ui.shown.begin(), rig.ui.shown.end(),

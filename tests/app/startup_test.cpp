@@ -40,9 +40,8 @@ TEST_P(StartUp, ConfiguresTheLinkAndTheWindowThenSavesOnClose) {
 
   app::TMainForm& form = rig.Start();
 
-  ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link, rig.context.link.get());
-  const dl::TDL_RS& link = *app::Link;
+  ASSERT_NE(rig.context.link, nullptr);
+  const dl::TDL_RS& link = *rig.context.link;
   EXPECT_EQ(link.PortNumber, c.portAfterStart);
   EXPECT_FALSE(link.PortOpen);
   EXPECT_FALSE(rig.serial.IsOpen());
@@ -125,8 +124,8 @@ TEST(StartUpFile, PortsSectionBindsNumbersBeforeTheLinkProbes) {
   rig.serial.Line(pty);
   rig.WriteIni("[Ports]\r\nCOM3=" + pty + "\r\n[RS232]\r\nPort=3\r\n");
   rig.Start();
-  ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 3);
+  ASSERT_NE(rig.context.link, nullptr);
+  EXPECT_EQ(rig.context.link->PortNumber, 3);
   EXPECT_EQ(rig.serial.Line(pty).events.front(), "open");
   EXPECT_TRUE(rig.ui.errors.empty());
 }
@@ -139,8 +138,8 @@ TEST(StartUpFile, NoFreePortIsReportedAndTheWindowStillOpensAndCloses) {
   // Once, while the link is made; the port the ini file names stays the port, for the device
   // that may come later.
   EXPECT_EQ(rig.ui.errors, std::vector<std::string>{"Нет свободного COM-порта!"});
-  ASSERT_NE(app::Link, nullptr);
-  EXPECT_EQ(app::Link->PortNumber, 3);
+  ASSERT_NE(rig.context.link, nullptr);
+  EXPECT_EQ(rig.context.link->PortNumber, 3);
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(rig.IniValue("RS232", "Port"), "3");
 }
@@ -178,21 +177,24 @@ TEST(StartUpWindow, FormShowRunsOnlyAtTheFirstShowing) {
   rig.AddPort(1);
   rig.WriteIni("[RS232]\r\nPort=1\r\n");
   app::TMainForm& form = rig.Start();
-  const dl::TDL_RS* first = app::Link;
+  const dl::TDL_RS* first = rig.context.link.get();
   form.hide();
   form.show();
-  EXPECT_EQ(app::Link, first);
+  EXPECT_EQ(rig.context.link.get(), first);
   EXPECT_EQ(rig.serial.openCount, 1);
 }
 
-TEST(StartUpWindow, LinkReferenceIsClearedWhenTheWindowGoes) {
-  {
-    FormRig rig;
-    rig.AddPort(1);
-    rig.Start();
-    EXPECT_NE(app::Link, nullptr);
-  }
-  EXPECT_EQ(app::Link, nullptr);
+// The link is the context's: none before the window is first shown, and it stays with the context
+// when the window goes.
+TEST(StartUpWindow, TheLinkIsMadeIntoTheContextAndOutlivesTheWindow) {
+  FormRig rig;
+  rig.AddPort(1);
+  EXPECT_EQ(rig.context.link, nullptr);
+  rig.Start();
+  ASSERT_NE(rig.context.link, nullptr);
+  const dl::TDL_RS* link = rig.context.link.get();
+  rig.DestroyForm();
+  EXPECT_EQ(rig.context.link.get(), link);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(StepPort, NamedPortAbsentAtStartIsWaitedForAndTheForeignPortNeverOpened) {
   InProcessDevice device(devicePort, AnswersAtOnce());
   rig.WriteIni("[RS232]\r\nPort=1\r\n");
   app::TMainForm& form = rig.Start();
-  ASSERT_EQ(app::Link->PortNumber, 1);
+  ASSERT_EQ(rig.context.link->PortNumber, 1);
   EXPECT_TRUE(rig.ui.errors.empty());
 
   // The device comes on the second look of the wait. A step that waits elsewhere is cancelled
@@ -56,7 +56,7 @@ TEST(StepPort, NamedPortAbsentAtStartIsWaitedForAndTheForeignPortNeverOpened) {
   EXPECT_GE(looksInTheWait, 2);
   EXPECT_EQ(OpenAttemptsOn(rig, 17), 0u);
   EXPECT_TRUE(rig.serial.Line(platform::DefaultPortPath(17)).events.empty());
-  EXPECT_EQ(app::Link->PortNumber, 1);
+  EXPECT_EQ(rig.context.link->PortNumber, 1);
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(rig.IniValue("RS232", "Port"), "1");
 }
@@ -97,7 +97,7 @@ TEST_P(StepWithNoPortNamed, UsesTheDevicesOwnUsbPortAndNeverAStrangersNorStoresO
     late->present = false;
   }
   app::TMainForm& form = rig.Start();
-  ASSERT_EQ(app::Link->PortNumber, 0);
+  ASSERT_EQ(rig.context.link->PortNumber, 0);
   for (const std::optional<int>& choice : c.choices) rig.ui.portChoices.push_back(choice);
   // The late device is plugged in on the wait's third look; a wait that goes on is cancelled.
   int looks = 0;
@@ -126,9 +126,9 @@ TEST_P(StepWithNoPortNamed, UsesTheDevicesOwnUsbPortAndNeverAStrangersNorStoresO
     EXPECT_EQ(details.front(),
               "МК (USB id 04D8:000A): порт не найден: МК не подключён. Ожидание 0 с.");
   }
-  EXPECT_EQ(app::Link->PortNumber, c.portAfterStep);
+  EXPECT_EQ(rig.context.link->PortNumber, c.portAfterStep);
   // The number the search used stands for its own device again.
-  EXPECT_EQ(app::Link->PortPath(32), "/dev/ttyS15");
+  EXPECT_EQ(rig.context.link->PortPath(32), "/dev/ttyS15");
   EXPECT_FALSE(rig.serial.IsOpen());
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(rig.IniValue("RS232", "Port"), std::to_string(c.portAfterStep));
@@ -166,7 +166,7 @@ TEST(StepPort, StoredPortIsKeptEvenWhereTheDeviceNeverAnswered) {
   InProcessDevice device(rig.AddDevicePort(1), AnswersAtOnce());
   rig.WriteIni("[RS232]\r\nPort=17\r\n");
   app::TMainForm& form = rig.Start();
-  ASSERT_EQ(app::Link->PortNumber, 17);
+  ASSERT_EQ(rig.context.link->PortNumber, 17);
   rig.serial.onOpen = [&](const std::string&) {
     if (rig.ui.liveProgress && rig.serial.openAttempts.size() > 20) {
       rig.ui.liveProgress->cancelled = true;
@@ -175,7 +175,7 @@ TEST(StepPort, StoredPortIsKeptEvenWhereTheDeviceNeverAnswered) {
   form.bGetParams->click();
   EXPECT_FALSE(BackupSaved(rig.ui));
   EXPECT_EQ(OpenAttemptsOn(rig, 1), 0u);
-  EXPECT_EQ(app::Link->PortNumber, 17);
+  EXPECT_EQ(rig.context.link->PortNumber, 17);
   ASSERT_TRUE(rig.Close());
   EXPECT_EQ(rig.IniValue("RS232", "Port"), "17");
 }

@@ -21,6 +21,8 @@ struct RecordedStepCase {
   const char* fault;  // of the device; empty for none
   int status;
   const char* reason;  // nullptr: the line has none
+  // The kind of link failure the line names; nullptr: none.
+  const char* linkError = nullptr;
 };
 
 class WindowRecordLine : public ::testing::TestWithParam<RecordedStepCase> {};
@@ -62,6 +64,11 @@ TEST_P(WindowRecordLine, SaysHowTheStepEndedAndWhy) {
   } else {
     EXPECT_FALSE(line.contains("reason")) << text;
   }
+  if (c.linkError) {
+    EXPECT_EQ(line.value("linkError").toString().toStdString(), c.linkError) << text;
+  } else {
+    EXPECT_FALSE(line.contains("linkError")) << text;
+  }
   // A window's step is one step: the line names no step of a visit.
   EXPECT_FALSE(line.contains("failedStep")) << text;
 }
@@ -71,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RecordedStepCase{"BackupDone", "backup", 0, "", 0, nullptr},
                       RecordedStepCase{
                           "BackupDeviceStopsAnswering", "backup", 0, "drop:cmd=5", 1,
-                          "RS232. Нет связи. Проверьте правильность соединения PC и устройства."},
+                          "RS232. Нет связи. Проверьте правильность соединения PC и устройства.",
+                          "noReply"},
                       RecordedStepCase{"UploadDone", "upload", 7, "", 0, nullptr},
                       RecordedStepCase{"UploadOfAnotherType", "upload", 8, "", 3,
                                        "Тип МК не совпадает с версией ПО."}),

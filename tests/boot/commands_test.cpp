@@ -67,7 +67,7 @@ TEST_F(WaitTest, RepeatsIdentifyWithThePortReopenedUntilTheBootloaderAnswers) {
   const std::optional<boot::Identification> device =
       boot::WaitForBootloader(*link, progress, messages, clock);
   ASSERT_TRUE(device.has_value());
-  EXPECT_EQ(link->ReplyTimeout, 100);
+  EXPECT_EQ(link->LastReplyTimeoutMs(), 100u);
   EXPECT_EQ(device->DeviceVersion, 0x8102);
   // The request to reconnect the power came with the first unanswered Identify, and went when the
   // device answered.

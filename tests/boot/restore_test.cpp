@@ -93,7 +93,7 @@ TEST_F(RestoreTest, WritesEveryEntryBackAndTheDeviceResealsThem) {
   EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 128, before.begin()));
   EXPECT_EQ(FramesOf(12).size(), 7u);
   EXPECT_EQ(FramesOf(7).size(), 7u);
-  EXPECT_EQ(link->ReplyTimeout, 2000);
+  EXPECT_EQ(link->LastReplyTimeoutMs(), 2000u);
   EXPECT_EQ(state.SettingsVersion, 0x8102);
   EXPECT_EQ(state.DeviceVersion, 0x8102);
   EXPECT_EQ(state.SettingsFatVersion, 0x0101);
@@ -186,7 +186,7 @@ TEST_F(RestoreTest, EmptyDeviceTableIsReportedAsNothingWritten) {
     EXPECT_EQ(Restore(image), c.outcome);
     EXPECT_EQ(ui.shown.back(), c.shown);
     EXPECT_TRUE(NothingWritten());
-    EXPECT_EQ(link->ReplyTimeout, 100);
+    EXPECT_EQ(link->LastReplyTimeoutMs(), 100u);
     ExpectCleanedUp();
   }
 }

@@ -101,7 +101,7 @@ TEST_F(UploadTest, TwoBlocksGoOnTheWireInOrderAndEndWithTheResetMarker) {
   EXPECT_EQ(ProgrammedAt(0x9D000000), Slice(rom, 0, 4096));
   EXPECT_EQ(ProgrammedAt(0x9D001000), Slice(rom, 4096, 4096));
   EXPECT_EQ(ui.shown, std::vector<std::string>{kDone});
-  EXPECT_EQ(link->ReplyTimeout, 500);
+  EXPECT_EQ(link->LastReplyTimeoutMs(), 500u);
   ExpectCleanedUp();
 }
 

@@ -27,6 +27,8 @@ struct RecordCase {
   QStringList absent;   // fields it has not
   const char* reason;   // the line's reason; nullptr: it has none
   int failedStep;       // the step of a visit that failed; 0: none
+  // The kind of link failure the line names; nullptr: none.
+  const char* linkError = nullptr;
 };
 
 class CliRecordLine : public CliAgainstSimulator,
@@ -66,6 +68,11 @@ TEST_P(CliRecordLine, IsAppendedForTheOutcome) {
     EXPECT_FALSE(line.contains("reason")) << text;
   }
   EXPECT_EQ(line.value("failedStep").toInt(0), c.failedStep) << text;
+  if (c.linkError) {
+    EXPECT_EQ(line.value("linkError").toString().toStdString(), c.linkError) << text;
+  } else {
+    EXPECT_FALSE(line.contains("linkError")) << text;
+  }
   if (line.contains("deviceType")) {
     EXPECT_EQ(line.value("deviceType").toInt(), 7);
     EXPECT_EQ(line.value("deviceVersion").toInt(), 0x8102);
@@ -168,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"firmware", "backup", "traceFile"},
                    {},
                    "Ошибка стирания памяти программ.",
-                   2},
+                   2,
+                   "programFailed"},
         RecordCase{"VisitRefusesTheFirmwareAtTheBackup",
                    kNoDelay,
                    {"--type", "8"},

@@ -66,8 +66,8 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   {
     app::TMainForm form(context);
     form.show();
-    ASSERT_TRUE(app::Link);
-    ASSERT_EQ(app::Link->PortNumber, 1);
+    ASSERT_TRUE(context.link);
+    ASSERT_EQ(context.link->PortNumber, 1);
 
     form.bGetParamsClick();
     ASSERT_EQ(ui.shown.size(), 1u);

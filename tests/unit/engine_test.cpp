@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "link_error.h"
 #include "link_fixture.h"
 
 namespace {
+
+using Kind = dl::LinkErrorKind;
 
 const std::string kExchange0 = "RS232. Ошибка обмена.(0)";
 const std::string kExchange4 = "RS232. Ошибка обмена.(4)";
@@ -36,16 +39,20 @@ class EngineTest : public LinkFixture {
     };
   }
 
+  // The text of the request's failure; its kind goes to `kind`.
   std::string TransactError() {
+    kind.reset();
     try {
       link->Request(252, 1);
     } catch (const dl::LinkError& e) {
+      kind = e.Kind();
       return e.what();
     }
     return "no error";
   }
 
   bool echo = false;
+  std::optional<Kind> kind;  // of the last TransactError
   std::function<void(const Bytes&, uint32_t)> reply;
   std::vector<uint32_t> writeTicks;
 };
@@ -129,6 +136,7 @@ TEST_F(EngineTest, AnOpenPortWhoseDeviceHasGoneFailsEachAttemptWithoutWaitingFor
     ADD_FAILURE() << "no error";
   } catch (const dl::LinkError& e) {
     EXPECT_EQ(e.what(), kNoLink);
+    EXPECT_EQ(e.Kind(), Kind::kWriteFailed);
   }
   // The 2 ms pause and 50 ms between the three attempts; none of the echo and reply waits.
   EXPECT_EQ(clock.TickMs() - start, 2u + 2 * 50);
@@ -142,15 +150,16 @@ TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
     const char* name;
     Bytes reply;  // empty: no reply at all
     std::string error;
+    Kind kind;
     uint32_t attemptMs;  // from a write to the failure
   } cases[] = {
-      {"no reply", {}, kNoLink, 103},
-      {"length byte 5", {0x05, 0xFC, 0x01, 0x00, 0x01}, kNoLink, 1},
-      {"length byte 0", {0x00, 0xFC, 0x01, 0x00, 0x01, 0x02}, kNoLink, 1},
-      {"stops inside the reply", {0x08, 0xFC, 0x01}, kByteGap, 1 + 201},
-      {"wrong checksum", {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFD}, kExchange0, 1},
-      {"all-zero header", MakeFrame({0x00, 0x00, 0x00, 0x01}), kExchange4, 1},
-      {"busy", MakeFrame({0xFC, 0x01, 0x00, 0xFF}), kBusy, 1},
+      {"no reply", {}, kNoLink, Kind::kNoReply, 103},
+      {"length byte 5", {0x05, 0xFC, 0x01, 0x00, 0x01}, kNoLink, Kind::kNoReply, 1},
+      {"length byte 0", {0x00, 0xFC, 0x01, 0x00, 0x01, 0x02}, kNoLink, Kind::kNoReply, 1},
+      {"stops inside the reply", {0x08, 0xFC, 0x01}, kByteGap, Kind::kByteGap, 1 + 201},
+      {"wrong checksum", {0x06, 0xFC, 0x01, 0x00, 0x01, 0xFD}, kExchange0, Kind::kBadChecksum, 1},
+      {"all-zero header", MakeFrame({0x00, 0x00, 0x00, 0x01}), kExchange4, Kind::kZeroHeader, 1},
+      {"busy", MakeFrame({0xFC, 0x01, 0x00, 0xFF}), kBusy, Kind::kBusy, 1},
   };
   for (const auto& c : cases) {
     writeTicks.clear();
@@ -161,6 +170,7 @@ TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
     }
     const uint32_t start = clock.TickMs();
     EXPECT_EQ(TransactError(), c.error) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
     ASSERT_EQ(writeTicks.size(), 3u) << c.name;
     EXPECT_EQ(writeTicks[1] - writeTicks[0], c.attemptMs + 50) << c.name;
     EXPECT_EQ(writeTicks[2] - writeTicks[1], c.attemptMs + 50) << c.name;
@@ -170,10 +180,36 @@ TEST_F(EngineTest, EachFailureIsTriedThreeTimes50MsApartThenReported) {
   }
 }
 
+// A request given a timing of its own waits and tries as that says; the next one, given none,
+// waits the link's default again: no request inherits the reply time of an earlier one.
+TEST_F(EngineTest, ARequestWaitsAndTriesAsItsOwnTimingSays) {
+  struct Case {
+    const char* name;
+    std::optional<dl::RequestTiming> timing;  // none: the link's default
+    uint32_t elapsedMs;                       // until the failure, with no reply at all
+    size_t writes;
+  } cases[] = {
+      {"800 ms", dl::RequestTiming{800}, 3 * 803 + 2 * 50, 3},
+      {"none after 800 ms", std::nullopt, 3 * 103 + 2 * 50, 3},
+      {"500 ms, one attempt", dl::RequestTiming{500, 1}, 503, 1},
+      {"none after one attempt", std::nullopt, 3 * 103 + 2 * 50, 3},
+  };
+  for (const Case& c : cases) {
+    writeTicks.clear();
+    const uint32_t start = clock.TickMs();
+    link->BeginRequest(252, 1);
+    EXPECT_THROW(c.timing ? link->Transact(*c.timing) : link->Transact(), dl::LinkError) << c.name;
+    EXPECT_EQ(clock.TickMs() - start, c.elapsedMs) << c.name;
+    EXPECT_EQ(writeTicks.size(), c.writes) << c.name;
+    EXPECT_EQ(link->ReplyTimeout, 100) << c.name;
+  }
+}
+
 TEST_F(EngineTest, ShortHeaderChecksOnlyTheAddressByte) {
   link->ShortHeader = true;
   AnswerWith(MakeFrame({0x00, 0x01}));
   EXPECT_EQ(TransactError(), kExchange2);
+  EXPECT_EQ(kind, Kind::kZeroHeader);
   EXPECT_EQ(LineOf(1).writes.back(), (Bytes{0x04, 0xFC, 0x01, 0xFF}));
   AnswerWith(MakeFrame({0xFC, 0x01, 0x33}));
   link->Request(252, 1);

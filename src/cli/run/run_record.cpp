@@ -32,6 +32,7 @@ void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status,
   if (status == kExitDone) {
     entry.failedStep = 0;
     entry.reason.clear();
+    entry.linkError.clear();
   } else if (entry.reason.empty()) {
     entry.reason = error;
   }
