@@ -28,27 +28,8 @@ FormRig::FormRig(platform::UserInterface* userInterface)
                QDir(folder.path()).filePath("user-data").toStdString()}} {
   context.usb = &usb;
   context.portLook = &look;
-}
-
-void MemoryUsb::Add(const std::string& path, const std::string& serialNumber) {
-  platform::UsbSerialPort port;
-  port.path = path;
-  port.hasUsbIds = true;
-  port.vendorId = 0x04D8;
-  port.productId = 0x000A;
-  port.serialNumber = serialNumber;
-  port.manufacturer = "Brevoskalder";
-  port.description = "PIC32 Bootloader";
-  ports_.push_back(port);
-}
-
-std::vector<platform::UsbSerialPort> MemoryUsb::List() const {
-  ++lookups;
-  std::vector<platform::UsbSerialPort> present;
-  for (const platform::UsbSerialPort& port : ports_) {
-    if (serial_.Line(port.path).present) present.push_back(port);
-  }
-  return present;
+  usb.ListOnly(
+      [this](const platform::UsbSerialPort& port) { return serial.Line(port.path).present; });
 }
 
 FormRig::~FormRig() {
@@ -94,7 +75,10 @@ platform::MemoryLine& FormRig::AddPort(int n, bool taken) {
 }
 
 platform::MemoryLine& FormRig::AddDevicePort(int n, const std::string& serialNumber) {
-  usb.Add(platform::DefaultPortPath(n), serialNumber);
+  platform::UsbSerialPort port =
+      UsbPort(platform::DefaultPortPath(n), 0x04D8, 0x000A, serialNumber, "PIC32 Bootloader");
+  port.manufacturer = "Brevoskalder";
+  usb.Add(port);
   return AddPort(n);
 }
 

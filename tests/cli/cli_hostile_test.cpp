@@ -69,7 +69,7 @@ struct InProcessRun {
 InProcessRun RunBytes(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"pic32boot-cli"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  const FakeUsbLookup usb;
+  const FakeUsb usb;
   Captured out;
   Captured err;
   const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(),

@@ -245,20 +245,6 @@ TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   EXPECT_TRUE(Sent().empty());
 }
 
-// The port shows one USB serial number until `switchAt` holds, another one after it.
-class SwitchingUsb : public platform::UsbSerialLookup {
- public:
-  SwitchingUsb(std::string path, std::function<bool()> switched)
-      : path_(std::move(path)), switched_(std::move(switched)) {}
-  std::vector<platform::UsbSerialPort> List() const override {
-    return {DevicePort(path_, switched_() ? "OTHER" : "VISITED")};
-  }
-
- private:
-  std::string path_;
-  std::function<bool()> switched_;
-};
-
 struct OtherDevice {
   const char* name;
   int switchAfterCommand;  // the other device is there once this command has been sent
@@ -273,8 +259,11 @@ TEST_P(CliServiceOtherDevice, IsRefusedWithNothingWrittenToIt) {
   const OtherDevice& c = GetParam();
   StartWithOwnSettings();
   const QString rom = MakeRom("firmware.rom", 1);
-  const SwitchingUsb usb(pty_.toStdString(),
-                         [this, &c] { return FirstSent(c.switchAfterCommand) >= 0; });
+  // The port shows one USB serial number until the command is sent, another one after it.
+  FakeUsb usb;
+  usb.Follow([this, &c, path = pty_.toStdString()]() -> FakeUsb::Ports {
+    return {DevicePort(path, FirstSent(c.switchAfterCommand) >= 0 ? "OTHER" : "VISITED")};
+  });
 
   const CliRun run = RunCli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes",
                              "--record", Path("record.jsonl")},

@@ -42,7 +42,7 @@ struct AutoCase {
 class DeviceFinderAtStart : public ::testing::TestWithParam<AutoCase> {};
 
 TEST_P(DeviceFinderAtStart, TakesTheSinglePortWithTheDevicesIdElseListsWhatItFound) {
-  FakeUsbLookup usb({GetParam().ports});
+  FakeUsb usb({GetParam().ports});
   cli::DeviceFinder finder(usb);
   if (*GetParam().found) {
     EXPECT_EQ(finder.FindSingle().path, GetParam().found);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AutoCase>& info) { return info.param.name; });
 
 TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {
-  FakeUsbLookup usb({
+  FakeUsb usb({
       {DevicePort("/dev/ttyACM0", "11")},  // at the start
       {},                                  // powered off
       {DevicePort("/dev/ttyACM0", "11")},  // back where it was
@@ -102,7 +102,7 @@ TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {
 }
 
 TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
-  FakeUsbLookup usb({{DevicePort("/dev/ttyACM0")},
+  FakeUsb usb({{DevicePort("/dev/ttyACM0")},
                      {DevicePort("/dev/ttyACM1"), DevicePort("/dev/ttyACM2")},
                      {DevicePort("/dev/ttyACM2")}});
   cli::DeviceFinder finder(usb);
@@ -114,7 +114,7 @@ TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
 TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
   platform::PortTable table;
   table.Bind(3, "/dev/serial/by-id/usb-device");
-  FakeUsbLookup usb(
+  FakeUsb usb(
       {{DevicePort("/dev/serial/by-id/usb-device", "11"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
         UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
   const auto exists = [](const std::string& path) {
