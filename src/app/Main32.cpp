@@ -38,8 +38,6 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent)
       context_(context),
       runner_(context.ui, [this](bool) { UpdateActionButtons(); }) {
   CreateControls();
-  connect(cbAuto, &QCheckBox::toggled, this,
-          [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
   connect(bRS232, &QPushButton::clicked, this, [this] { bRS232Click(); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { bGetParamsClick(); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { bLoadProgClick(); });
@@ -61,7 +59,7 @@ void TMainForm::UpdateActionButtons() {
   bGetParams->setEnabled(idle);
   bLoadProg->setEnabled(idle);
   bSetParams->setEnabled(idle);
-  bRS232->setEnabled(idle && !AutoSearch);
+  bRS232->setEnabled(idle);
 }
 
 void TMainForm::CloseLater() {
@@ -173,11 +171,6 @@ void TMainForm::bRS232Click() {
     } closeAfter;
     Link->ChoosePortDialog();
   });
-}
-
-void TMainForm::cbAutoClick() {
-  AutoSearch = cbAuto->isChecked();
-  UpdateActionButtons();
 }
 
 void TMainForm::bGetParamsClick() {

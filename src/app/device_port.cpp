@@ -17,16 +17,6 @@ DevicePort::~DevicePort() {
   ports_.Bind(searchNumber_, searchNumberPath_);
 }
 
-std::vector<platform::UsbSerialPort> DevicePort::DevicePorts() const {
-  std::vector<platform::UsbSerialPort> found;
-  for (const platform::UsbSerialPort& port : usb_.List()) {
-    if (!boot::IsDevicePort(port)) continue;
-    if (!serialNumber_.empty() && port.serialNumber != serialNumber_) continue;
-    found.push_back(port);
-  }
-  return found;
-}
-
 void DevicePort::Take(const platform::UsbSerialPort& port) {
   serialNumber_ = port.serialNumber;
   for (int n = platform::kFirstPort; n <= platform::kLastPort; ++n) {
@@ -46,7 +36,7 @@ bool DevicePort::Prepare() {
   // No path until the device is there: opening it fails, and the wait goes on.
   ports_.Bind(searchNumber_, "");
   link_.PortNumber = searchNumber_;
-  const std::vector<platform::UsbSerialPort> found = DevicePorts();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() == 1) Take(found.front());
   if (found.size() < 2) return true;
 
@@ -75,7 +65,7 @@ bool DevicePort::Prepare() {
 void DevicePort::ProcessMessages() {
   messages_.ProcessMessages();
   if (!searching_ || link_.PortOpen) return;
-  const std::vector<platform::UsbSerialPort> found = DevicePorts();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() == 1) {
     Take(found.front());
   } else if (found.empty()) {

@@ -19,14 +19,11 @@ inline constexpr char kWriteFailed[] = "Сбой при записи.";
 inline constexpr char kLowPower2[] = "Низкое питание устройства(2).";
 
 // Device check.
-inline constexpr char kDeviceNotFound[] = "Не вижу МК.";
 // The port named stands for no device path: its binding in the ini file was not taken (our own
 // text). "Порт COM3" goes before it.
 inline constexpr char kPortPrefix[] = "Порт ";
 inline constexpr char kPortNotBound[] =
     " не используется: его привязка в разделе [Ports] ini-файла не принята.";
-// The maker's name that the device's USB port description carries.
-inline constexpr char kMakerName[] = "Brevoskalder";
 
 // Upload.
 inline constexpr char kCheckingVersion[] = "Определение версии МК...";
