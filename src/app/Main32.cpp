@@ -16,6 +16,7 @@
 #include "device_port.h"
 #include "event_guard.h"
 #include "form_placement.h"
+#include "port_table.h"
 #include "program_dir.h"
 #include "restore.h"
 #include "restore_verify.h"
@@ -240,8 +241,8 @@ void TMainForm::RunWindowStep(WindowStep step,
     if (!context_.trace.Empty()) {
       const std::string port = Link->PortPath(Link->PortNumber);
       trace = WriteTraceFile(context_.trace, backupDir_,
-                             std::string("pic32boot ") + StepName(step) + " COM" +
-                                 std::to_string(Link->PortNumber) + " (" + port + ")",
+                             std::string("pic32boot ") + StepName(step) + " " +
+                                 platform::PortLabel(Link->PortNumber, port),
                              port, boot::NowLocal());
       added.push_back(trace.line);
     }

@@ -88,8 +88,7 @@ inline constexpr char kStateNothingWritten[] =
     "Состояние МК: не изменено, в МК ничего не записано.";
 inline constexpr char kNextRetry[] = " Проверьте связь с МК и повторите.";
 inline constexpr char kNextOtherFile[] = " Выберите подходящий файл.";
-inline constexpr char kStateFirmwareIncomplete[] =
-    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
+// The firmware partly written: boot::texts::kStateFirmwareIncomplete.
 inline constexpr char kStateFirmwareUnfinished[] =
     "Состояние МК: прошивка записана, но загрузка не завершена — загрузите прошивку снова.";
 inline constexpr char kStateSettingsIncomplete[] =
@@ -99,8 +98,7 @@ inline constexpr char kStateSettingsDiffer[] =
 inline constexpr char kStateSettingsUnchecked[] =
     "Состояние МК: настройки записаны, но не проверены — проверьте связь с МК и запишите "
     "настройки снова.";
-// Then the file with the last frames on the wire follows, or why it could not be written.
-inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
-inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
+// Then the file with the last frames on the wire follows (dl::kTraceWritten), or why it could not
+// be written (dl::kTraceNotWritten).
 
 }  // namespace app::texts

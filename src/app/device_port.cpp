@@ -1,6 +1,7 @@
 #include "device_port.h"
 
 #include "device_check.h"
+#include "port_table.h"
 #include "text_escape.h"
 #include "user_interface.h"
 
@@ -46,7 +47,7 @@ bool DevicePort::Prepare() {
     for (int n = platform::kFirstPort; n <= platform::kLastPort && number == 0; ++n) {
       if (n != searchNumber_ && ports_.PathOf(n) == port.path) number = n;
     }
-    std::string entry = (number ? "COM" + std::to_string(number) + " (" : "(") + port.path;
+    std::string entry = (number ? platform::PortName(number) + " (" : "(") + port.path;
     if (!port.serialNumber.empty()) entry += ", " + platform::TerminalSafe(port.serialNumber);
     entries.push_back(entry + ")");
   }

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include "app_texts.h"
+#include "boot_texts.h"
 #include "file_io.h"
+#include "link_texts.h"
 
 namespace app {
 
@@ -38,7 +40,7 @@ std::string StateLine(WindowStep step, const boot::StepReport& report) {
   }
   if (step == WindowStep::Upload) {
     return report.stage == boot::Stage::Finish ? texts::kStateFirmwareUnfinished
-                                               : texts::kStateFirmwareIncomplete;
+                                               : boot::texts::kStateFirmwareIncomplete;
   }
   if (report.stage != boot::Stage::Verify) return texts::kStateSettingsIncomplete;
   // The read-back either found a byte that differs or could not be finished.
@@ -58,12 +60,12 @@ TraceFile WriteTraceFile(const dl::FrameTrace& trace, const std::string& folder,
                                            std::vector<uint8_t>(text.begin(), text.end()));
   if (!path) {
     return {{},
-            texts::kTraceNotWritten + stem + ".log в " + folder + " (" +
+            dl::kTraceNotWritten + stem + ".log в " + folder + " (" +
                 shared.value_or(platform::LastErrorText()) + ")."};
   }
   const std::string absolute =
       QFileInfo(QString::fromStdString(*path)).absoluteFilePath().toStdString();
-  return {absolute, texts::kTraceWritten + absolute};
+  return {absolute, dl::kTraceWritten + absolute};
 }
 
 std::optional<HeldBox> OneBox(const std::vector<HeldBox>& held,

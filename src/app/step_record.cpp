@@ -10,8 +10,6 @@
 namespace app {
 namespace {
 
-constexpr char kProgram[] = "pic32boot";
-
 // Outcome and exit status as the command line words them, for one record across both programs.
 struct Ending {
   const char* outcome;
@@ -85,7 +83,7 @@ void AppendStepRecord(AppContext& context, const char* command, const boot::Step
   if (report.outcome == boot::Outcome::NotStarted) return;
   platform::ServiceRecordEntry entry;
   entry.time = started;
-  entry.program = kProgram;
+  entry.program = platform::kWindowProgramName;
   entry.version = platform::ProgramVersion();
   entry.command = command;
   entry.seconds = seconds;

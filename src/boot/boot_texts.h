@@ -62,4 +62,14 @@ inline constexpr char kSettingsFileDamaged[] =
 // A read-back that had no byte to compare (our own text).
 inline constexpr char kNothingToVerify[] = "Проверять нечего: ни один байт настроек не записан.";
 
+// A .rom file shorter than its trailer fits no device (our own text).
+inline constexpr char kFirmwareTooShort[] =
+    "Файл прошивки повреждён: он короче 7 байт окончания (DeviceType, DeviceVersion, "
+    "BaseAddress).";
+
+// What the device holds after a step stopped while it wrote the firmware (the window's state line,
+// the visit's and the station's).
+inline constexpr char kStateFirmwareIncomplete[] =
+    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
+
 }  // namespace boot::texts

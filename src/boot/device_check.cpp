@@ -18,8 +18,8 @@ bool PortUsable(const dl::TDL_RS& link) {
   const std::string path = link.PortPath(link.PortNumber);
   if (path.empty() && !link.PortBindingRefused(link.PortNumber)) return true;
   if (path.empty()) {
-    platform::ErrorBox(link.Ui(), texts::kPortPrefix + ("COM" + std::to_string(link.PortNumber)) +
-                                      texts::kPortNotBound);
+    platform::ErrorBox(
+        link.Ui(), texts::kPortPrefix + platform::PortName(link.PortNumber) + texts::kPortNotBound);
     return false;
   }
   const platform::PortNodeCheck node = platform::CheckPortPath(path);

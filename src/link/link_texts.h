@@ -43,5 +43,9 @@ inline constexpr char kLoadingProgram[] = "Загрузка программы..
 inline constexpr char kLoadDone[] = "Загрузка окончена.";
 // Caption of the port-number menu entry.
 inline constexpr char kMenuPortNumber[] = "Номер СОМ-порта";
+// After a failed step, the file with the last frames on the wire (frame_trace.h) follows; or, when
+// it could not be written, its name, the folder and the reason.
+inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
+inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
 
 }  // namespace dl

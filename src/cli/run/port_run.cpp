@@ -9,6 +9,8 @@
 #include "cli_texts.h"
 #include "file_io.h"
 #include "frame_trace.h"
+#include "link_texts.h"
+#include "port_table.h"
 #include "run/exit_status.h"
 #include "run/run_record.h"
 #include "settings_file.h"
@@ -19,7 +21,7 @@ namespace {
 
 std::string PortText(const std::optional<PortArgument>& port) {
   if (!port) return {};
-  return port->number ? "COM" + std::to_string(port->number) : port->path;
+  return port->number ? platform::PortName(port->number) : port->path;
 }
 
 // "trace_2021_03_05_09_07_ttyACM0", "..._pts_3": the moment and the port's name.
@@ -37,7 +39,7 @@ void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) 
                              ": exit status " + std::to_string(status));
   if (folder.empty()) {
     // No --trace-dir and no per-user folder: never the current directory instead.
-    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log" +
+    context.ui.SayError(dl::kTraceNotWritten + TraceStem(setup.port) + ".log" +
                         texts::kNoHomeFolder);
     return;
   }
@@ -48,12 +50,12 @@ void WriteTraceFile(const RunSetup& setup, CommandContext& context, int status) 
              : platform::WriteNewFileWhole(folder, TraceStem(setup.port), ".log",
                                            std::vector<uint8_t>(text.begin(), text.end()));
   if (!path) {
-    context.ui.SayError(texts::kTraceNotWritten + TraceStem(setup.port) + ".log в " + folder +
-                        " (" + shared.value_or(platform::LastErrorText()) + ").");
+    context.ui.SayError(dl::kTraceNotWritten + TraceStem(setup.port) + ".log в " + folder + " (" +
+                        shared.value_or(platform::LastErrorText()) + ").");
     return;
   }
   const std::string absolute = platform::AbsolutePath(*path);
-  context.ui.SayError(texts::kTraceWritten + absolute);
+  context.ui.SayError(dl::kTraceWritten + absolute);
   context.result.insert("traceFile", platform::JsonText(absolute));
 }
 

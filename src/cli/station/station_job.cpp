@@ -1,5 +1,6 @@
 #include "station/station_job.h"
 
+#include "boot_texts.h"
 #include "digest.h"
 #include "run/device_step.h"
 #include "run/exit_status.h"
@@ -60,7 +61,7 @@ int StationJob::Run(CommandContext& context) const {
 }
 
 const char* StationStateText(const QString& state) {
-  if (state == "firmwareIncomplete") return texts::kVisitStateFirmwareIncomplete;
+  if (state == "firmwareIncomplete") return boot::texts::kStateFirmwareIncomplete;
   if (state == "factorySettings") return texts::kVisitStateFactorySettings;
   if (state == "layoutChanged") return texts::kVisitLayoutState;
   if (state == "settingsIncomplete") return texts::kVisitStateSettingsIncomplete;

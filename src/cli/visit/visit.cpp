@@ -321,7 +321,7 @@ class Visit {
     const bool settingsWritten = step == kRestoreStep && last_.DeviceChanged();
     ui_.SayError(settingsWritten        ? texts::kVisitStateSettingsIncomplete
                  : step == kRestoreStep ? texts::kVisitStateFactorySettings
-                 : firmwareWritten      ? texts::kVisitStateFirmwareIncomplete
+                 : firmwareWritten      ? boot::texts::kStateFirmwareIncomplete
                                         : texts::kVisitStateUntouched);
     context_.result.insert("deviceState", settingsWritten        ? "settingsIncomplete"
                                           : step == kRestoreStep ? "factorySettings"
