@@ -41,9 +41,6 @@ sim::FaultRule Fault(const std::string& text) {
 FakeUsb::Ports Port1WithSerial(const std::string& serial) {
   return {UsbPort(platform::DefaultPortPath(1), 0x04D8, 0x000A, serial)};
 }
-}
-std::string serial;
-};
 
 // A scripted user that lets the test look at the window just before a file dialog would open.
 class WatchingUi : public platform::ScriptedUi {
