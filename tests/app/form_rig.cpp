@@ -24,8 +24,7 @@ FormRig::FormRig(platform::UserInterface* userInterface)
               messages,
               priority,
               userInterface ? *userInterface : ui,
-              {QDir(folder.path()).filePath("pic32boot").toStdString(),
-               QDir(folder.path()).filePath("user-data").toStdString()}} {
+              {folder.File("pic32boot"), folder.File("user-data")}} {
   context.usb = &usb;
   context.portLook = &look;
   usb.ListOnly(
@@ -40,7 +39,7 @@ std::string FormRig::ProgramFile() const {
   return context.place.programFile;
 }
 std::string FormRig::ProgramDir() const {
-  return folder.path().toStdString();
+  return folder.Path();
 }
 std::string FormRig::IniPath() const {
   return ProgramFile() + ".ini";

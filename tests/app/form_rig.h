@@ -2,7 +2,6 @@
 // A main window on an in-memory port system, a virtual clock, a scripted user and a temporary
 // program folder: start-up and close without a display or a real port.
 
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +13,7 @@
 #include "memory_serial.h"
 #include "port_look.h"
 #include "scripted_ui.h"
+#include "temp_dir.h"
 #include "usb_serial.h"
 
 namespace apptest {
@@ -69,7 +69,7 @@ class FormRig {
   // Asks the window to close, as the user does; true when it closed.
   bool Close();
 
-  QTemporaryDir folder;
+  TempDir folder;
   platform::VirtualClock clock;
   platform::MemorySerialHandle serial{clock};
   platform::NoMessageLoop messages;

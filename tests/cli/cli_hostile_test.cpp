@@ -174,7 +174,7 @@ TEST_F(CliHostile, NamesWithControlCharactersAreEscapedWhereverTheyArePrinted) {
 // made.
 TEST_F(CliHostile, AFolderNameThatIsNotUtf8IsTheFolderWrittenIntoAndIsPrintedEscaped) {
   StartSim({"--power-delay", "0"});
-  const std::string base = dir_.path().toStdString() + "/";
+  const std::string base = dir_.Path() + "/";
   const std::string folder = base + "\xff\xfe-backups";
   const std::string shown = base + "\\xFF\\xFE-backups";
   const std::string record = base + "record.jsonl";

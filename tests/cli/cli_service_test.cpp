@@ -13,6 +13,7 @@
 #include "fake_usb.h"
 #include "settings_file.h"
 #include "sim_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -294,26 +295,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliServiceGang, EveryPortGetsAVisitOfItsOwnWithItsOwnBackup) {
-  const QTemporaryDir dir;
+  const TempDir dir;
   std::vector<std::unique_ptr<SimProcess>> sims;
   QStringList args;
   for (int i = 0; i < 2; ++i) {
     sims.push_back(std::make_unique<SimProcess>(
-        QStringList{"--power-delay", "0", "--dump", dir.filePath("dump" + QString::number(i))}));
+        QStringList{"--power-delay", "0", "--dump", dir.QtFile("dump" + QString::number(i))}));
     args << "--port" << QString::fromStdString(sims.back()->PtyPath());
   }
-  const QString rom = dir.filePath("firmware.rom");
+  const QString rom = dir.QtFile("firmware.rom");
   ASSERT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH, {"--make-rom", rom, "--blocks", "1"}), 0);
 
-  CliProcess cli(args + QStringList{"service", rom, "--dir", dir.filePath("backups"), "--yes"});
+  CliProcess cli(args + QStringList{"service", rom, "--dir", dir.QtFile("backups"), "--yes"});
   ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
-  const QStringList backups = QDir(dir.filePath("backups")).entryList({"*.brev"}, QDir::Files);
+  const QStringList backups = QDir(dir.QtFile("backups")).entryList({"*.brev"}, QDir::Files);
   EXPECT_EQ(backups.size(), 2);
   for (const QString& backup : backups) EXPECT_TRUE(cli.Out().contains(backup));
   EXPECT_EQ(cli.Out().count("0 выполнено"), 2) << cli.Out().toStdString();
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(sims[static_cast<size_t>(i)]->Stop(), 0);
-    EXPECT_EQ(ReadAll(dir.filePath("dump" + QString::number(i) + "/block_9D000000.bin")),
+    EXPECT_EQ(ReadAll(dir.QtFile("dump" + QString::number(i) + "/block_9D000000.bin")),
               ReadAll(rom).left(4096));
   }
 }
