@@ -3,7 +3,6 @@
 #include "boot_texts.h"
 #include "port_table.h"
 #include "serial_port_node.h"
-#include "step_parts.h"
 #include "user_interface.h"
 
 namespace boot {
