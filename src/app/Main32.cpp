@@ -16,6 +16,7 @@
 #include "device_port.h"
 #include "event_guard.h"
 #include "form_placement.h"
+#include "port_table.h"
 #include "program_dir.h"
 #include "restore.h"
 #include "restore_verify.h"
@@ -37,8 +38,6 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent)
       context_(context),
       runner_(context.ui, [this](bool) { UpdateActionButtons(); }) {
   CreateControls();
-  connect(cbAuto, &QCheckBox::toggled, this,
-          [this] { RunGuarded(context_.ui, [this] { cbAutoClick(); }); });
   connect(bRS232, &QPushButton::clicked, this, [this] { bRS232Click(); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { bGetParamsClick(); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { bLoadProgClick(); });
@@ -58,7 +57,7 @@ void TMainForm::UpdateActionButtons() {
   bGetParams->setEnabled(idle);
   bLoadProg->setEnabled(idle);
   bSetParams->setEnabled(idle);
-  bRS232->setEnabled(idle && !AutoSearch);
+  bRS232->setEnabled(idle);
 }
 
 void TMainForm::CloseLater() {
@@ -171,11 +170,6 @@ void TMainForm::bRS232Click() {
   });
 }
 
-void TMainForm::cbAutoClick() {
-  AutoSearch = cbAuto->isChecked();
-  UpdateActionButtons();
-}
-
 void TMainForm::bGetParamsClick() {
   RunStep([this] { GetParamsStep(); });
 }
@@ -244,8 +238,8 @@ void TMainForm::RunWindowStep(WindowStep step,
     if (!context_.trace.Empty()) {
       const std::string port = link.PortPath(link.PortNumber);
       trace = boot::WriteTraceFile(context_.trace, backupDir_,
-                                   std::string("pic32boot ") + StepName(step) + " COM" +
-                                       std::to_string(link.PortNumber) + " (" + port + ")",
+                                   std::string("pic32boot ") + StepName(step) + " " +
+                                       platform::PortLabel(link.PortNumber, port),
                                    port, boot::NowLocal());
       added.push_back(trace.line);
     }

@@ -30,7 +30,7 @@ namespace app {
 
 class LogoWidget;
 
-// The step state (AutoSearch, FatHeader, the versions) is the main window's own: the steps fill it
+// The step state (FatHeader, the versions) is the main window's own: the steps fill it
 // and it stays after they end.
 class TMainForm : public QWidget, public boot::StepState {
  public:
@@ -50,12 +50,15 @@ class TMainForm : public QWidget, public boot::StepState {
 
   // Click handlers.
   void bRS232Click();
-  void cbAutoClick();
   void bGetParamsClick();
   void bLoadProgClick();
   void bSetParamsClick();
 
   AppContext& Context() { return context_; }
+
+  // The ini file's Auto key ([Common]): read at the start, then off, and written back so when the
+  // window closes. The steps find the device's port by its USB id (DevicePort) whatever it holds.
+  bool AutoSearch = false;
 
   // Controls, named as the rest of the program knows them; owned by the window.
   QCheckBox* cbAuto;
@@ -90,7 +93,7 @@ class TMainForm : public QWidget, public boot::StepState {
   // The ini store of FormShow: opened in the folder GoToProgramDir chose; on failure the error is
   // shown and nothing is returned.
   std::optional<platform::TMIniFile> OpenIniReporting();
-  // Enables the step buttons while no step runs, and bRS232 also only while AutoSearch is false.
+  // Enables the step buttons and bRS232 while no step runs.
   void UpdateActionButtons();
   void CloseLater();
   // The USB serial ports of the program; none when it has no lookup.

@@ -88,8 +88,7 @@ inline constexpr char kStateNothingWritten[] =
     "Состояние МК: не изменено, в МК ничего не записано.";
 inline constexpr char kNextRetry[] = " Проверьте связь с МК и повторите.";
 inline constexpr char kNextOtherFile[] = " Выберите подходящий файл.";
-inline constexpr char kStateFirmwareIncomplete[] =
-    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
+// The firmware partly written: boot::texts::kStateFirmwareIncomplete.
 inline constexpr char kStateFirmwareUnfinished[] =
     "Состояние МК: прошивка записана, но загрузка не завершена — загрузите прошивку снова.";
 inline constexpr char kStateSettingsIncomplete[] =

@@ -1,6 +1,7 @@
 #include "device_port.h"
 
 #include "device_check.h"
+#include "port_table.h"
 #include "text_escape.h"
 #include "user_interface.h"
 
@@ -15,16 +16,6 @@ DevicePort::~DevicePort() {
   if (!searching_) return;
   link_.PortNumber = 0;
   ports_.Bind(searchNumber_, searchNumberPath_);
-}
-
-std::vector<platform::UsbSerialPort> DevicePort::DevicePorts() const {
-  std::vector<platform::UsbSerialPort> found;
-  for (const platform::UsbSerialPort& port : usb_.List()) {
-    if (!boot::IsDevicePort(port)) continue;
-    if (!serialNumber_.empty() && port.serialNumber != serialNumber_) continue;
-    found.push_back(port);
-  }
-  return found;
 }
 
 void DevicePort::Take(const platform::UsbSerialPort& port) {
@@ -46,7 +37,7 @@ bool DevicePort::Prepare() {
   // No path until the device is there: opening it fails, and the wait goes on.
   ports_.Bind(searchNumber_, "");
   link_.PortNumber = searchNumber_;
-  const std::vector<platform::UsbSerialPort> found = DevicePorts();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() == 1) Take(found.front());
   if (found.size() < 2) return true;
 
@@ -56,7 +47,7 @@ bool DevicePort::Prepare() {
     for (int n = platform::kFirstPort; n <= platform::kLastPort && number == 0; ++n) {
       if (n != searchNumber_ && ports_.PathOf(n) == port.path) number = n;
     }
-    std::string entry = (number ? "COM" + std::to_string(number) + " (" : "(") + port.path;
+    std::string entry = (number ? platform::PortName(number) + " (" : "(") + port.path;
     if (!port.serialNumber.empty()) entry += ", " + platform::TerminalSafe(port.serialNumber);
     entries.push_back(entry + ")");
   }
@@ -75,7 +66,7 @@ bool DevicePort::Prepare() {
 void DevicePort::ProcessMessages() {
   messages_.ProcessMessages();
   if (!searching_ || link_.PortOpen) return;
-  const std::vector<platform::UsbSerialPort> found = DevicePorts();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() == 1) {
     Take(found.front());
   } else if (found.empty()) {

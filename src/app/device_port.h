@@ -42,7 +42,6 @@ class DevicePort : public platform::MessageLoop {
   void ProcessMessages() override;
 
  private:
-  std::vector<platform::UsbSerialPort> DevicePorts() const;
   // Makes `port` the link's port: the number its path has in the table, else the search's own
   // number bound to it for this step.
   void Take(const platform::UsbSerialPort& port);

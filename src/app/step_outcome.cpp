@@ -1,6 +1,7 @@
 #include "step_outcome.h"
 
 #include "app_texts.h"
+#include "boot_texts.h"
 
 namespace app {
 
@@ -22,7 +23,7 @@ namespace {
 const char* StateText(boot::DeviceState state) {
   switch (state) {
     case boot::DeviceState::FirmwareIncomplete:
-      return texts::kStateFirmwareIncomplete;
+      return boot::texts::kStateFirmwareIncomplete;
     case boot::DeviceState::FirmwareUnfinished:
       return texts::kStateFirmwareUnfinished;
     case boot::DeviceState::SettingsIncomplete:

@@ -11,7 +11,6 @@
 namespace app {
 namespace {
 
-constexpr char kProgram[] = "pic32boot";
 
 void AppendLine(AppContext& context, platform::ServiceRecordEntry& entry,
                 const boot::StepReport& report, boot::Ending ending) {
@@ -56,7 +55,7 @@ void AppendStepRecord(AppContext& context, const char* command, const boot::Step
   if (report.outcome == boot::Outcome::NotStarted) return;
   platform::ServiceRecordEntry entry;
   entry.time = started;
-  entry.program = kProgram;
+  entry.program = platform::kWindowProgramName;
   entry.version = platform::ProgramVersion();
   entry.command = command;
   entry.seconds = seconds;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app_texts.h"
+#include "port_table.h"
 
 namespace app {
 namespace {
@@ -26,9 +27,8 @@ std::string WaitLine(const dl::TDL_RS_Base& link, const platform::PortLook& look
   const std::string path = link.PortPath(link.PortNumber);
   // No path yet: the step looks for the device's own USB port (the number is only borrowed for
   // the search), and none has appeared.
-  const std::string who = path.empty()
-                              ? std::string(texts::kWaitDeviceUsbPort)
-                              : "COM" + std::to_string(link.PortNumber) + " (" + path + ")";
+  const std::string who = path.empty() ? std::string(texts::kWaitDeviceUsbPort)
+                                       : platform::PortLabel(link.PortNumber, path);
   const std::string what =
       path.empty() ? texts::kWaitPortAbsent : WhatTheWaitSees(link, look, path);
   return who + ": " + what + texts::kWaitSeconds + std::to_string(waitedMs / 1000) +

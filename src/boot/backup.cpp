@@ -28,7 +28,7 @@ StepReport Backup(StepEnv& env) {
       return Outcome::Refused;
     }
     dl::TDL_RS& link = env.link;
-    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    if (!CheckDevice(link)) return Outcome::NotStarted;
     const PortSession port(link);
     std::vector<uint8_t> pages;
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);

@@ -19,14 +19,11 @@ inline constexpr char kWriteFailed[] = "Сбой при записи.";
 inline constexpr char kLowPower2[] = "Низкое питание устройства(2).";
 
 // Device check.
-inline constexpr char kDeviceNotFound[] = "Не вижу МК.";
 // The port named stands for no device path: its binding in the ini file was not taken (our own
 // text). "Порт COM3" goes before it.
 inline constexpr char kPortPrefix[] = "Порт ";
 inline constexpr char kPortNotBound[] =
     " не используется: его привязка в разделе [Ports] ini-файла не принята.";
-// The maker's name that the device's USB port description carries.
-inline constexpr char kMakerName[] = "Brevoskalder";
 
 // Upload.
 inline constexpr char kCheckingVersion[] = "Определение версии МК...";
@@ -68,5 +65,15 @@ inline constexpr char kNothingToVerify[] = "Проверять нечего: н�
 // After a failed step: the file with the last frames on the wire, or why it could not be written.
 inline constexpr char kTraceWritten[] = "Последние кадры обмена записаны в файл ";
 inline constexpr char kTraceNotWritten[] = "Не могу записать файл кадров обмена ";
+
+// A .rom file shorter than its trailer fits no device (our own text).
+inline constexpr char kFirmwareTooShort[] =
+    "Файл прошивки повреждён: он короче 7 байт окончания (DeviceType, DeviceVersion, "
+    "BaseAddress).";
+
+// What the device holds after a step stopped while it wrote the firmware (the window's state line,
+// the visit's and the station's).
+inline constexpr char kStateFirmwareIncomplete[] =
+    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
 
 }  // namespace boot::texts

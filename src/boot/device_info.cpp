@@ -22,7 +22,7 @@ void ReadFatFields(const uint8_t* fat, DeviceInfo& info) {
 StepReport ReadDeviceInfo(StepEnv& env, DeviceInfo& info) {
   return RunReported(env, [&env, &info](StepReport& report) {
     dl::TDL_RS& link = env.link;
-    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    if (!CheckDevice(link)) return Outcome::NotStarted;
     const PortSession port(link);
     const std::unique_ptr<platform::Progress> progress = ShowWaitingProgress(env.ui);
 

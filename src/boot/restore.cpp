@@ -44,7 +44,7 @@ StepReport Restore(StepEnv& env) {
     report.stage = Stage::Check;
     dl::TDL_RS& link = env.link;
     StepState& state = env.state;
-    if (!CheckDevice(state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    if (!CheckDevice(link)) return Outcome::NotStarted;
     const PortSession port(link);
     std::optional<SettingsFile> file;
     uint8_t deviceFat[kFatBytes] = {};

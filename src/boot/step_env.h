@@ -23,7 +23,6 @@ namespace boot {
 
 // State the steps leave behind for the main window, kept after a step ends.
 struct StepState {
-  bool AutoSearch = false;              // run the automatic USB search before each step
   std::array<uint8_t, 64> FatHeader{};  // first 64 bytes of the last settings table read
   uint16_t SettingsVersion = 0;         // version word of the last settings file or backup
   uint16_t DeviceVersion = 0;           // DeviceVersion of the device in the last restore

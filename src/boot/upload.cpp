@@ -73,7 +73,7 @@ void MarkSettingsForReset(dl::TDL_RS& link) {
 StepReport Upload(StepEnv& env) {
   return RunReported(env, [&env](StepReport& report) {
     dl::TDL_RS& link = env.link;
-    if (!CheckDevice(env.state.AutoSearch, link, env.usb)) return Outcome::NotStarted;
+    if (!CheckDevice(link)) return Outcome::NotStarted;
     // Declared in this order so that they go in the reverse one on every way out: the file's
     // copy, then the progress window, then the port.
     const PortSession port(link);

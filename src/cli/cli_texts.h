@@ -12,9 +12,8 @@ inline constexpr char kDamageReason[] = "Повреждение: ";
 inline constexpr char kAnsweredYesByOption[] = "Ответ: да (--yes).";
 inline constexpr char kYesNoPrompt[] = "Ответьте y (да) или n (нет): ";
 
-// The port used, before the step starts: "Порт COM3 (/dev/ttyACM0)", or "Порт /dev/pts/3" for a
-// path outside the port map.
-inline constexpr char kPortPrefix[] = "Порт ";
+// The port used, before the step starts: boot::texts::kPortPrefix, then "COM3 (/dev/ttyACM0)", or
+// "/dev/pts/3" for a path outside the port map.
 // After kPortPrefix and the path: the port's device is not there (yet): a device being
 // power-cycled appears later.
 inline constexpr char kPortAbsentSuffix[] = " пока не найден — ожидаю подключения МК.";

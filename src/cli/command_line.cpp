@@ -23,13 +23,12 @@
 #include "run/gang.h"
 #include "run/port_run.h"
 #include "run/wait_deadline.h"
+#include "service_record.h"
 #include "terminal/terminal_question.h"
 #include "text_escape.h"
 
 namespace cli {
 namespace {
-
-constexpr char kProgramName[] = "pic32boot-cli";
 
 constexpr char kDescription[] =
     "pic32boot-cli: the service steps of the PIC32 device's serial bootloader from a terminal:\n"
@@ -85,8 +84,8 @@ bool JsonAsked(int argc, const char* const* argv) {
 int UsageFailure(const CliEnvironment& env, bool json, const std::string& raw) {
   // The message may quote what was typed: a name with control characters in it.
   const std::string message = platform::EscapeControls(raw);
-  std::fprintf(env.err, "%s: %s\nRun '%s --help' for more information.\n", kProgramName,
-               message.c_str(), kProgramName);
+  std::fprintf(env.err, "%s: %s\nRun '%s --help' for more information.\n",
+               platform::kCliProgramName, message.c_str(), platform::kCliProgramName);
   std::fflush(env.err);
   JsonLog(json ? env.out : nullptr, {})
       .Emit(Event("result", {{"status", kExitUsage},
@@ -301,11 +300,11 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
   const platform::UsbSerialLookup& usb = env.usb ? *env.usb : systemUsb;
   const bool jsonAsked = JsonAsked(argc, argv);
 
-  CLI::App app{kDescription, kProgramName};
+  CLI::App app{kDescription, platform::kCliProgramName};
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.footer(kFooter);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + PIC32BOOT_VERSION,
+  app.set_version_flag("--version", std::string(platform::kCliProgramName) + " " + PIC32BOOT_VERSION,
                        "print the program's version and exit");
   GlobalOptions global;
   DefineGlobalOptions(app, global);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "link_texts.h"
+#include "port_table.h"
 #include "user_interface.h"
 
 namespace dl {
@@ -185,7 +186,7 @@ void TDL_RS_Base::ChoosePortDialog() {
   for (int n = platform::kFirstPort; n <= platform::kLastPort; ++n) {
     if (!FreePorts[n]) continue;
     if (n == PortNumber) selected = static_cast<int>(entries.size());
-    entries.push_back("COM" + std::to_string(n) + " (" + PortPath(n) + ")");
+    entries.push_back(platform::PortLabel(n, PortPath(n)));
     numbers.push_back(n);
   }
   const auto chosen = platform_.ui.ChoosePort(entries, selected);

@@ -54,7 +54,7 @@ std::vector<PortHolder> PortHolders(const std::string& devicePath, const std::st
   if (::stat(devicePath.c_str(), &node) != 0) return holders;
   LockHolders(node, procRoot, holders);
   if (!holders.empty()) return holders;
-  for (const platform::PortOpener& opener : platform::OtherOpeners(devicePath, procRoot)) {
+  for (const PortHolder& opener : OtherOpeners(devicePath, procRoot)) {
     AddHolder(holders, procRoot, opener.pid);
   }
   return holders;

@@ -13,7 +13,7 @@ namespace platform {
 
 struct PortHolder {
   pid_t pid = 0;
-  std::string name;  // /proc/PID/comm
+  std::string name;  // /proc/PID/comm, "?" when it cannot be read
 };
 
 // `procRoot` stands for /proc, so that tests can give a folder of their own.

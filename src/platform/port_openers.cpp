@@ -75,8 +75,8 @@ std::string ProcessName(const std::string& procRoot, pid_t pid) {
   return name.empty() ? "?" : name;
 }
 
-std::vector<PortOpener> OtherOpeners(const std::string& devicePath, const std::string& procRoot) {
-  std::vector<PortOpener> openers;
+std::vector<PortHolder> OtherOpeners(const std::string& devicePath, const std::string& procRoot) {
+  std::vector<PortHolder> openers;
   char resolved[PATH_MAX];
   if (!::realpath(devicePath.c_str(), resolved)) return openers;
   const std::string node = resolved;

@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "port_holders.h"
+
 namespace platform {
 
-struct PortOpener {
-  pid_t pid = 0;
-  std::string name;  // /proc/PID/comm, "?" when it cannot be read
-};
-
-// `procRoot` stands for /proc, so that tests can give a folder of their own.
-std::vector<PortOpener> OtherOpeners(const std::string& devicePath,
+// Each with its process id and command name ("?" when it cannot be read). `procRoot` stands for
+// /proc, so that tests can give a folder of their own.
+std::vector<PortHolder> OtherOpeners(const std::string& devicePath,
                                      const std::string& procRoot = "/proc");
 
 // The command name of process `pid` (/proc/PID/comm); "?" when it cannot be read.

@@ -33,6 +33,14 @@ std::string DefaultPortPath(int n) {
   return {};
 }
 
+std::string PortName(int n) {
+  return "COM" + std::to_string(n);
+}
+
+std::string PortLabel(int n, const std::string& path) {
+  return PortName(n) + " (" + path + ")";
+}
+
 std::string PortTable::PathOf(int n) const {
   if (n < kFirstPort || n > kLastPort) return {};
   const auto it = bindings_.find(n);
@@ -62,7 +70,7 @@ std::vector<std::string> PortTable::LoadBindings(const TMIniFile& ini) {
                          "принята.");
       continue;
     }
-    const std::string port = "COM" + std::to_string(n);
+    const std::string port = PortName(n);
     if (const auto first = lineOf.find(n); first != lineOf.end()) {
       warnings.push_back(where + "вторая привязка " + port + " не принята, действует строка " +
                          std::to_string(first->second) + ".");

@@ -43,4 +43,9 @@ class PortTable {
 
 std::string DefaultPortPath(int n);
 
+// "COM3": how port number n is named to the user and in the ini file.
+std::string PortName(int n);
+// "COM3 (/dev/ttyACM2)": port n with the device path it stands for.
+std::string PortLabel(int n, const std::string& path);
+
 }  // namespace platform

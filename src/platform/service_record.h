@@ -18,6 +18,10 @@
 namespace platform {
 
 inline constexpr char kServiceRecordName[] = "service-record.jsonl";
+// The programs as a record names them: the window (whose name its ini file and its per-user folder
+// carry too) and the command line (its name in its messages and its --version as well).
+inline constexpr char kWindowProgramName[] = "pic32boot";
+inline constexpr char kCliProgramName[] = "pic32boot-cli";
 
 // The warning of a line that could not be written; the record's path and the reason follow.
 inline constexpr char kRecordNotWritten[] = "Внимание: запись в журнал обслуживания не сделана: ";

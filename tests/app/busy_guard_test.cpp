@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 #include <stdexcept>
@@ -93,18 +92,6 @@ TEST_F(BusyGuard, ButtonsComeBackAfterAFailedStepAndTheErrorIsShown) {
   for (QPushButton* button : ActionButtons()) EXPECT_TRUE(button->isEnabled());
   form->bLoadProg->click();
   EXPECT_EQ(form->loadRuns, 1);
-}
-
-TEST_F(BusyGuard, PortButtonStaysDisabledAfterAStepWhileAutoSearchIsOn) {
-  form->cbAuto->setChecked(true);
-  EXPECT_TRUE(form->AutoSearch);
-  EXPECT_FALSE(form->bRS232->isEnabled());
-  form->bLoadProg->click();
-  EXPECT_FALSE(form->bRS232->isEnabled());
-  EXPECT_TRUE(form->bLoadProg->isEnabled());
-  form->cbAuto->setChecked(false);
-  EXPECT_FALSE(form->AutoSearch);
-  EXPECT_TRUE(form->bRS232->isEnabled());
 }
 
 TEST_F(BusyGuard, CloseDuringAStepWaitsForItsEnd) {

@@ -24,31 +24,11 @@ FormRig::FormRig(platform::UserInterface* userInterface)
               messages,
               priority,
               userInterface ? *userInterface : ui,
-              {QDir(folder.path()).filePath("pic32boot").toStdString(),
-               QDir(folder.path()).filePath("user-data").toStdString()}} {
+              {folder.File("pic32boot"), folder.File("user-data")}} {
   context.usb = &usb;
   context.portLook = &look;
-}
-
-void MemoryUsb::Add(const std::string& path, const std::string& serialNumber) {
-  platform::UsbSerialPort port;
-  port.path = path;
-  port.hasUsbIds = true;
-  port.vendorId = 0x04D8;
-  port.productId = 0x000A;
-  port.serialNumber = serialNumber;
-  port.manufacturer = "Brevoskalder";
-  port.description = "PIC32 Bootloader";
-  ports_.push_back(port);
-}
-
-std::vector<platform::UsbSerialPort> MemoryUsb::List() const {
-  ++lookups;
-  std::vector<platform::UsbSerialPort> present;
-  for (const platform::UsbSerialPort& port : ports_) {
-    if (serial_.Line(port.path).present) present.push_back(port);
-  }
-  return present;
+  usb.ListOnly(
+      [this](const platform::UsbSerialPort& port) { return serial.Line(port.path).present; });
 }
 
 FormRig::~FormRig() {
@@ -59,7 +39,7 @@ std::string FormRig::ProgramFile() const {
   return context.place.programFile;
 }
 std::string FormRig::ProgramDir() const {
-  return folder.path().toStdString();
+  return folder.Path();
 }
 std::string FormRig::IniPath() const {
   return ProgramFile() + ".ini";
@@ -94,7 +74,10 @@ platform::MemoryLine& FormRig::AddPort(int n, bool taken) {
 }
 
 platform::MemoryLine& FormRig::AddDevicePort(int n, const std::string& serialNumber) {
-  usb.Add(platform::DefaultPortPath(n), serialNumber);
+  platform::UsbSerialPort port =
+      UsbPort(platform::DefaultPortPath(n), 0x04D8, 0x000A, serialNumber, "PIC32 Bootloader");
+  port.manufacturer = "Brevoskalder";
+  usb.Add(port);
   return AddPort(n);
 }
 

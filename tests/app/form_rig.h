@@ -2,7 +2,6 @@
 // A main window on an in-memory port system, a virtual clock, a scripted user and a temporary
 // program folder: start-up and close without a display or a real port.
 
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,26 +9,14 @@
 #include <vector>
 
 #include "Main32.h"
+#include "fake_usb.h"
 #include "memory_serial.h"
 #include "port_look.h"
 #include "scripted_ui.h"
+#include "temp_dir.h"
 #include "usb_serial.h"
 
 namespace apptest {
-
-// The USB serial ports of the in-memory port system: the ports added as the device's (USB id
-// 04D8:000A, with a serial number) are listed while their line is present.
-class MemoryUsb : public platform::UsbSerialLookup {
- public:
-  explicit MemoryUsb(platform::MemorySerialHandle& serial) : serial_(serial) {}
-  void Add(const std::string& path, const std::string& serialNumber);
-  std::vector<platform::UsbSerialPort> List() const override;
-  mutable int lookups = 0;
-
- private:
-  platform::MemorySerialHandle& serial_;
-  std::vector<platform::UsbSerialPort> ports_;
-};
 
 // What the window's wait sees of the in-memory ports: a port is there when its line is present;
 // the holders and the ports this user may not open are the test's to say.
@@ -84,13 +71,14 @@ class FormRig {
   // Destroys the window; the context stays.
   void DestroyForm() { form_.reset(); }
 
-  QTemporaryDir folder;
+  TempDir folder;
   platform::VirtualClock clock;
   platform::MemorySerialHandle serial{clock};
   platform::NoMessageLoop messages;
   platform::CountingPriority priority;
   platform::ScriptedUi ui;
-  MemoryUsb usb{serial};
+  // The device ports AddDevicePort adds, listed while their in-memory line is there.
+  FakeUsb usb;
   MemoryPortLook look{serial};
   app::AppContext context;
 

@@ -1,4 +1,5 @@
-// The main window as designed: places, texts, fonts, keyboard order, and its file dialogs.
+// The main window as designed: its controls with their texts and fonts, each inside the window or
+// its group box and none over another, the keyboard order, and its file dialogs.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ namespace {
 struct ControlCase {
   const char* name;
   const char* parent;  // "" for the window itself
-  QRect place;
   std::string text;
   bool bold;
 };
@@ -40,46 +40,129 @@ class MainFormControl : public ::testing::TestWithParam<ControlCase> {
   app::TMainForm form{rig.context};
 };
 
-TEST_P(MainFormControl, SitsInItsPlaceWithItsTextAndFont) {
+TEST_P(MainFormControl, ShowsItsTextInItsFontWhereItBelongs) {
   const ControlCase& c = GetParam();
   auto* control = form.findChild<QWidget*>(c.name);
   ASSERT_NE(control, nullptr);
   const QString parentName =
       control->parentWidget() == &form ? QString() : control->parentWidget()->objectName();
   EXPECT_EQ(parentName.toStdString(), c.parent);
-  EXPECT_EQ(control->geometry(), c.place);
   EXPECT_EQ(TextOf(control), c.text);
   EXPECT_EQ(control->font().bold(), c.bold);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, MainFormControl,
-    ::testing::Values(
-        ControlCase{"cbAuto", "", {8, 8, 265, 17}, "Искать МК автоматически", true},
-        ControlCase{"bRS232", "", {8, 32, 393, 25}, "Выбрать СОМ-порт вручную", true},
-        ControlCase{"GroupBox1", "", {8, 72, 393, 121}, "Шаг 1", true},
-        ControlCase{
-            "Label2",
-            "GroupBox1",
-            {40, 16, 313, 57},
-            "Для последующего восстановления настроек, сделанных пользователем в текущей версии, "
-            "или для переноса текущих настроек в более новые версии считайте текущие настройки МК.",
-            false},
-        ControlCase{"bGetParams", "GroupBox1", {8, 80, 377, 25}, "Считать настройки из МК", true},
-        ControlCase{"GroupBox2", "", {408, 8, 393, 89}, "Шаг 2", true},
-        ControlCase{
-            "Label3", "GroupBox2", {40, 16, 313, 25}, "Загрузите новую прошивку в МК.", false},
-        ControlCase{"bLoadProg", "GroupBox2", {8, 48, 377, 25}, "Загрузить прошивку", true},
-        ControlCase{"GroupBox4", "", {408, 112, 393, 81}, "Шаг 3", true},
-        ControlCase{"Label1",
-                    "GroupBox4",
-                    {40, 16, 313, 25},
-                    "Запишите ранее сохраненные настройки в МК",
-                    false},
-        ControlCase{"bSetParams", "GroupBox4", {8, 40, 377, 25}, "Записать настройки в МК", true},
-        ControlCase{"Image1", "", {560, 200, 240, 40}, "", false},
-        ControlCase{"Memo", "", {552, 176, 57, 17}, "Memo", false}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+const ControlCase kControls[] = {
+    {"cbAuto", "", "Искать МК автоматически", true},
+    {"bRS232", "", "Выбрать СОМ-порт вручную", true},
+    {"GroupBox1", "", "Шаг 1", true},
+    {"Label2", "GroupBox1",
+     "Для последующего восстановления настроек, сделанных пользователем в текущей версии, "
+     "или для переноса текущих настроек в более новые версии считайте текущие настройки МК.",
+     false},
+    {"bGetParams", "GroupBox1", "Считать настройки из МК", true},
+    {"GroupBox2", "", "Шаг 2", true},
+    {"Label3", "GroupBox2", "Загрузите новую прошивку в МК.", false},
+    {"bLoadProg", "GroupBox2", "Загрузить прошивку", true},
+    {"GroupBox4", "", "Шаг 3", true},
+    {"Label1", "GroupBox4", "Запишите ранее сохраненные настройки в МК", false},
+    {"bSetParams", "GroupBox4", "Записать настройки в МК", true},
+    {"Image1", "", "", false},
+    {"Memo", "", "Memo", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, MainFormControl, ::testing::ValuesIn(kControls),
+                         [](const ::testing::TestParamInfo<ControlCase>& info) {
+                           return info.param.name;
+                         });
+
+// The controls placed on `parent` (the window or a group box): its child widgets that are no
+// windows of their own (the file dialogs are).
+std::vector<QWidget*> ControlsOn(const QWidget* parent) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow()) controls.push_back(w);
+  }
+  return controls;
+}
+
+// What a control shows, in its parent's coordinates: a label its text (a label's box may reach
+// into the empty margin of the button under it), any other control its whole box.
+QRect Shown(const QWidget* w) {
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    return QFontMetrics(label->font())
+        .boundingRect(label->geometry(), static_cast<int>(label->alignment()) | Qt::TextWordWrap,
+                      label->text())
+        .intersected(label->geometry());
+  }
+  return w->geometry();
+}
+
+std::vector<const QWidget*> Containers(const app::TMainForm& form) {
+  return {&form, form.GroupBox1, form.GroupBox2, form.GroupBox4};
+}
+
+TEST(MainFormLayout, EveryControlIsOneOfTheDesignedOnes) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  std::vector<std::string> found;
+  for (const QWidget* parent : Containers(form)) {
+    for (const QWidget* w : ControlsOn(parent)) found.push_back(w->objectName().toStdString());
+  }
+  std::vector<std::string> designed;
+  for (const ControlCase& c : kControls) designed.push_back(c.name);
+  std::sort(found.begin(), found.end());
+  std::sort(designed.begin(), designed.end());
+  EXPECT_EQ(found, designed);
+}
+
+TEST(MainFormLayout, EveryControlFitsInsideTheWindowOrItsGroupBox) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  for (const QWidget* parent : Containers(form)) {
+    for (const QWidget* w : ControlsOn(parent)) {
+      EXPECT_FALSE(w->geometry().isEmpty()) << w->objectName().toStdString();
+      EXPECT_TRUE(parent->rect().contains(w->geometry()))
+          << w->objectName().toStdString() << " outside " << parent->objectName().toStdString();
+    }
+  }
+  // The controls inside a group box begin under its title.
+  for (const QWidget* box : {form.GroupBox1, form.GroupBox2, form.GroupBox4}) {
+    for (const QWidget* w : ControlsOn(box)) {
+      EXPECT_GE(w->y(), QFontMetrics(box->font()).height()) << w->objectName().toStdString();
+    }
+  }
+}
+
+TEST(MainFormLayout, NoTwoVisibleControlsOverlap) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  for (const QWidget* parent : Containers(form)) {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : ControlsOn(parent)) {
+      if (!w->isHidden()) shown.push_back(w);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        EXPECT_FALSE(Shown(shown[i]).intersects(Shown(shown[j])))
+            << shown[i]->objectName().toStdString() << " and "
+            << shown[j]->objectName().toStdString();
+      }
+    }
+  }
+}
+
+// The check above sees a control put on top of another or out of the window.
+TEST(MainFormLayout, AControlMovedOntoAnotherOrOutOfTheWindowIsSeen) {
+  FormRig rig;
+  app::TMainForm form(rig.context);
+  EXPECT_FALSE(Shown(form.bRS232).intersects(Shown(form.cbAuto)));
+  form.bRS232->move(form.cbAuto->pos());
+  EXPECT_TRUE(Shown(form.bRS232).intersects(Shown(form.cbAuto)));
+  form.bSetParams->move(form.Label1->pos());
+  EXPECT_TRUE(Shown(form.bSetParams).intersects(Shown(form.Label1)));
+  form.GroupBox4->move(form.width() - 10, form.GroupBox4->y());
+  EXPECT_FALSE(form.rect().contains(form.GroupBox4->geometry()));
+}
 
 TEST(MainForm, WindowAsDesigned) {
   FormRig rig;

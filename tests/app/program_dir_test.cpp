@@ -12,23 +12,24 @@
 
 #include "IniFls.h"
 #include "form_rig.h"
+#include "temp_dir.h"
 
 namespace apptest {
 namespace {
 
 TEST(GoToProgramDir, WritableProgramFolderBecomesCurrentAndHoldsTheIni) {
-  QTemporaryDir dir;
-  const app::ProgramPlace place{QDir(dir.path()).filePath("tool.bin").toStdString(),
-                                QDir(dir.path()).filePath("user").toStdString(), true};
-  EXPECT_EQ(app::GoToProgramDir(place), QDir(dir.path()).filePath("tool.ini").toStdString());
-  EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
-  EXPECT_FALSE(QDir(QDir(dir.path()).filePath("user")).exists());
+  TempDir dir;
+  const app::ProgramPlace place{QDir(dir.QtPath()).filePath("tool.bin").toStdString(),
+                                QDir(dir.QtPath()).filePath("user").toStdString(), true};
+  EXPECT_EQ(app::GoToProgramDir(place), QDir(dir.QtPath()).filePath("tool.ini").toStdString());
+  EXPECT_EQ(QDir::currentPath(), QDir(dir.QtPath()).canonicalPath());
+  EXPECT_FALSE(QDir(QDir(dir.QtPath()).filePath("user")).exists());
 }
 
 TEST(GoToProgramDir, ReadOnlyProgramFolderUsesThePerUserFolderAndCreatesIt) {
-  QTemporaryDir dir;
-  const QString user = QDir(dir.path()).filePath("user/data");
-  const app::ProgramPlace place{QDir(dir.path()).filePath("pic32boot").toStdString(),
+  TempDir dir;
+  const QString user = QDir(dir.QtPath()).filePath("user/data");
+  const app::ProgramPlace place{QDir(dir.QtPath()).filePath("pic32boot").toStdString(),
                                 user.toStdString(), false};
   EXPECT_EQ(app::GoToProgramDir(place), QDir(user).filePath("pic32boot.ini").toStdString());
   EXPECT_TRUE(QDir(user).exists());
@@ -39,13 +40,13 @@ TEST(GoToProgramDir, AnInstalledCopyUsesThePerUserFolderEvenWhereItMayWrite) {
   // The install puts share/pic32boot/installed beside bin/; root may write bin/ all the same.
   for (const bool installed : {true, false}) {
     SCOPED_TRACE(installed ? "installed" : "portable");
-    QTemporaryDir dir;
-    const QString bin = QDir(dir.path()).filePath("bin");
-    const QString user = QDir(dir.path()).filePath("user");
+    TempDir dir;
+    const QString bin = QDir(dir.QtPath()).filePath("bin");
+    const QString user = QDir(dir.QtPath()).filePath("user");
     ASSERT_TRUE(QDir().mkpath(bin));
-    ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath("share/pic32boot")));
+    ASSERT_TRUE(QDir().mkpath(QDir(dir.QtPath()).filePath("share/pic32boot")));
     if (installed) {
-      QFile marker(QDir(dir.path()).filePath("share/pic32boot/installed"));
+      QFile marker(QDir(dir.QtPath()).filePath("share/pic32boot/installed"));
       ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
     const app::ProgramPlace place{QDir(bin).filePath("pic32boot").toStdString(), user.toStdString(),
@@ -58,13 +59,13 @@ TEST(GoToProgramDir, AnInstalledCopyUsesThePerUserFolderEvenWhereItMayWrite) {
 }
 
 TEST(GoToProgramDir, NumbersUseAPointAsDecimalSeparator) {
-  QTemporaryDir dir;
+  TempDir dir;
   QLocale::setDefault(QLocale(QLocale::German));
   ASSERT_EQ(QLocale().toString(1.5), "1,5");
   // The C library's part can be checked only where a locale with a comma is installed.
   const bool commaLocale = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr ||
                            std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  app::GoToProgramDir({QDir(dir.path()).filePath("pic32boot").toStdString(), "", true});
+  app::GoToProgramDir({QDir(dir.QtPath()).filePath("pic32boot").toStdString(), "", true});
   EXPECT_EQ(QLocale().toString(1.5), "1.5");
   if (commaLocale) {
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");
@@ -72,12 +73,12 @@ TEST(GoToProgramDir, NumbersUseAPointAsDecimalSeparator) {
 }
 
 TEST(GoToProgramDir, FolderThatCannotBeMadeRaisesIoError) {
-  QTemporaryDir dir;
-  QFile blocker(QDir(dir.path()).filePath("blocker"));
+  TempDir dir;
+  QFile blocker(QDir(dir.QtPath()).filePath("blocker"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  const app::ProgramPlace place{QDir(dir.path()).filePath("pic32boot").toStdString(),
-                                QDir(dir.path()).filePath("blocker/sub").toStdString(), false};
+  const app::ProgramPlace place{QDir(dir.QtPath()).filePath("pic32boot").toStdString(),
+                                QDir(dir.QtPath()).filePath("blocker/sub").toStdString(), false};
   EXPECT_THROW(app::GoToProgramDir(place), platform::IoError);
 }
 

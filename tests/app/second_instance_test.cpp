@@ -15,11 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "IniFls.h"
 #include "qt_platform.h"
+#include "temp_dir.h"
 
 namespace apptest {
 namespace {
@@ -96,21 +96,20 @@ TEST_P(InstanceLockPathTest, OneLockPerProgramFileNameAndUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstanceLockPathTest,
-    ::testing::Values(
-        LockPathCase{"SameProgramSameUser", "/opt/x/pic32boot", 1000, "/opt/x/pic32boot", 1000,
-                     "", true},
-        LockPathCase{"SameFileNameInAnotherFolder", "/opt/x/pic32boot", 1000,
-                     "/home/u/pic32boot", 1000, "", true},
-        LockPathCase{"AnotherUserWithoutRuntimeDir", "/opt/x/pic32boot", 1000, "/opt/x/pic32boot",
-                     1001, "", false},
-        LockPathCase{"AnotherUserInSharedRuntimeDir", "/opt/x/pic32boot", 1000,
-                     "/opt/x/pic32boot", 0, "/run/shared", false},
-        LockPathCase{"AnotherProgram", "/opt/x/pic32boot", 1000, "/opt/x/pic32boot-cli", 1000, "",
-                     false},
-        LockPathCase{"AnotherProgramInRuntimeDir", "/opt/x/pic32boot", 1000, "/opt/x/pic32boot2",
-                     1000, "/run/user/1000", false},
-        LockPathCase{"SameProgramSameUserInRuntimeDir", "/opt/x/pic32boot", 1000,
-                     "/opt/y/pic32boot", 1000, "/run/user/1000", true}),
+    ::testing::Values(LockPathCase{"SameProgramSameUser", "/opt/x/pic32boot", 1000,
+                                   "/opt/x/pic32boot", 1000, "", true},
+                      LockPathCase{"SameFileNameInAnotherFolder", "/opt/x/pic32boot", 1000,
+                                   "/home/u/pic32boot", 1000, "", true},
+                      LockPathCase{"AnotherUserWithoutRuntimeDir", "/opt/x/pic32boot", 1000,
+                                   "/opt/x/pic32boot", 1001, "", false},
+                      LockPathCase{"AnotherUserInSharedRuntimeDir", "/opt/x/pic32boot", 1000,
+                                   "/opt/x/pic32boot", 0, "/run/shared", false},
+                      LockPathCase{"AnotherProgram", "/opt/x/pic32boot", 1000,
+                                   "/opt/x/pic32boot-cli", 1000, "", false},
+                      LockPathCase{"AnotherProgramInRuntimeDir", "/opt/x/pic32boot", 1000,
+                                   "/opt/x/pic32boot2", 1000, "/run/user/1000", false},
+                      LockPathCase{"SameProgramSameUserInRuntimeDir", "/opt/x/pic32boot", 1000,
+                                   "/opt/y/pic32boot", 1000, "/run/user/1000", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The lock in one process ----
@@ -130,16 +129,15 @@ class SingleInstanceLock : public ::testing::TestWithParam<LockCase> {};
 
 TEST_P(SingleInstanceLock, OnlyTheSameProgramOfTheSameUserIsStopped) {
   const LockCase& c = GetParam();
-  QTemporaryDir runtime;
-  ASSERT_TRUE(runtime.isValid());
+  TempDir runtime;
   {
-    const platform::SingleInstance first("/opt/x/pic32boot", 1000, runtime.path());
+    const platform::SingleInstance first("/opt/x/pic32boot", 1000, runtime.QtPath());
     ASSERT_TRUE(first.IsFirst());
-    const platform::SingleInstance second(c.program2, c.uid2, runtime.path());
+    const platform::SingleInstance second(c.program2, c.uid2, runtime.QtPath());
     EXPECT_EQ(second.IsFirst(), c.secondIsFirst);
   }
   // Both have gone and released what they held.
-  const platform::SingleInstance again(c.program2, c.uid2, runtime.path());
+  const platform::SingleInstance again(c.program2, c.uid2, runtime.QtPath());
   EXPECT_TRUE(again.IsFirst());
 }
 
@@ -152,9 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleInstanceLockFolder, AnUnusableFolderDoesNotStopTheProgram) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString file = QDir(dir.path()).filePath("file");
+  TempDir dir;
+  const QString file = QDir(dir.QtPath()).filePath("file");
   {
     QFile plain(file);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -182,10 +179,9 @@ class PrivateFolder : public ::testing::TestWithParam<PrivateFolderCase> {};
 
 TEST_P(PrivateFolder, IsAFolderOfThisUserWithMode0700) {
   const PrivateFolderCase& c = GetParam();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = QDir(dir.path()).filePath("runtime");
-  const QString elsewhere = QDir(dir.path()).filePath("elsewhere");
+  TempDir dir;
+  const QString path = QDir(dir.QtPath()).filePath("runtime");
+  const QString elsewhere = QDir(dir.QtPath()).filePath("elsewhere");
   const QByteArray native = QFile::encodeName(path);
   switch (c.before) {
     case Before::Nothing:
@@ -234,8 +230,7 @@ class ProgramCopy {
 
   // Call once, under ASSERT_NO_FATAL_FAILURE.
   void Make() {
-    ASSERT_TRUE(dir_.isValid());
-    program_ = QDir(dir_.path()).filePath(name_);
+    program_ = QDir(dir_.QtPath()).filePath(name_);
     ASSERT_TRUE(QFile::copy(QStringLiteral(PIC32BOOT_PROGRAM), program_));
     ASSERT_FALSE(port_.Path().empty());
     QFile ini(IniPath());
@@ -246,7 +241,7 @@ class ProgramCopy {
 
   // A new folder inside the temporary one.
   QString Folder(const QString& leaf, mode_t mode) const {
-    const QString path = QDir(dir_.path()).filePath(leaf);
+    const QString path = QDir(dir_.QtPath()).filePath(leaf);
     if (QDir().mkpath(path)) ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
   }
@@ -256,7 +251,7 @@ class ProgramCopy {
   QString IniPath() const { return program_ + ".ini"; }
 
  private:
-  QTemporaryDir dir_;
+  TempDir dir_;
   QString name_;
   QString program_;
   PseudoTerminal port_;

@@ -43,7 +43,7 @@ TEST_P(WindowRecordLine, SaysHowTheStepEndedAndWhy) {
   rig.WriteIni("[RS232]\r\nPort=1\r\n");
   app::TMainForm& form = rig.Start();
   if (std::string(c.step) == "upload") {
-    const std::string rom = QDir(rig.folder.path()).filePath("firmware.rom").toStdString();
+    const std::string rom = rig.folder.File("firmware.rom");
     ASSERT_TRUE(sim::WriteRomFile(rom, c.romType, 0x8102, 1, 0x1D000000));
     rig.ui.fileChoices.push_back(rom);
     form.bLoadProgClick();
@@ -51,8 +51,8 @@ TEST_P(WindowRecordLine, SaysHowTheStepEndedAndWhy) {
     form.bGetParamsClick();
   }
 
-  const std::optional<platform::RecordContents> record = platform::ReadRecord(
-      QDir(rig.folder.path()).filePath("user-data/service-record.jsonl").toStdString());
+  const std::optional<platform::RecordContents> record =
+      platform::ReadRecord(rig.folder.File("user-data/service-record.jsonl"));
   ASSERT_TRUE(record);
   ASSERT_EQ(record->lines.size(), 1u);
   const QJsonObject& line = record->lines.front();

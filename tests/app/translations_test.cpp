@@ -12,7 +12,6 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTranslator>
 #include <memory>
 
@@ -22,6 +21,7 @@
 #include "message_boxes.h"
 #include "modal_driver.h"
 #include "qt_translations.h"
+#include "temp_dir.h"
 
 namespace apptest {
 namespace {
@@ -111,8 +111,8 @@ TEST_F(RussianQt, TheWindowsOwnTextsStayAsTheyAre) {
 }
 
 TEST(QtTranslations, AFolderWithoutThemLeavesQtInEnglish) {
-  QTemporaryDir empty;
-  EXPECT_EQ(app::InstallQtTranslations(*QCoreApplication::instance(), empty.path()), nullptr);
+  TempDir empty;
+  EXPECT_EQ(app::InstallQtTranslations(*QCoreApplication::instance(), empty.QtPath()), nullptr);
   QFileDialog dialog;
   EXPECT_EQ(ButtonText(dialog, QDialogButtonBox::Cancel).toStdString(), "Cancel");
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "fake_usb.h"
 #include "faults.h"
 #include "form_rig.h"
 #include "in_process_device.h"
@@ -36,20 +37,10 @@ sim::FaultRule Fault(const std::string& text) {
   return rule.value_or(sim::FaultRule{});
 }
 
-// The serial number of the USB port behind port 1, which a test may change.
-class OnePortUsb : public platform::UsbSerialLookup {
- public:
-  std::vector<platform::UsbSerialPort> List() const override {
-    platform::UsbSerialPort port;
-    port.path = platform::DefaultPortPath(1);
-    port.hasUsbIds = true;
-    port.vendorId = 0x04D8;
-    port.productId = 0x000A;
-    port.serialNumber = serial;
-    return {port};
-  }
-  std::string serial;
-};
+// The USB port behind port 1 with the device's id and serial number `serial`.
+FakeUsb::Ports Port1WithSerial(const std::string& serial) {
+  return {UsbPort(platform::DefaultPortPath(1), 0x04D8, 0x000A, serial)};
+}
 
 // A scripted user that lets the test look at the window just before a file dialog would open.
 class WatchingUi : public platform::ScriptedUi {
@@ -294,8 +285,8 @@ TEST_P(RestoreOffer, PreselectsTheNewestBackupOfThisSessionsDevice) {
   const OfferCase& c = GetParam();
   WatchingUi ui;
   FormRig rig(&ui);
-  OnePortUsb usb;
-  usb.serial = "A1";
+  FakeUsb usb;
+  usb.Set(Port1WithSerial("A1"));
   rig.context.usb = &usb;
   platform::MemoryLine& line = rig.AddPort(1);
   std::optional<InProcessDevice> device(std::in_place, line, AnswersAtOnce());
@@ -311,7 +302,7 @@ TEST_P(RestoreOffer, PreselectsTheNewestBackupOfThisSessionsDevice) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(second)));
   }
   if (c.other) device.emplace(line, AnswersAtOnce(*c.other));
-  if (*c.otherSerial) usb.serial = c.otherSerial;
+  if (*c.otherSerial) usb.Set(Port1WithSerial(c.otherSerial));
 
   QStringList selected;
   QString folder;
@@ -358,8 +349,8 @@ class BackupOwnerQuestion : public ::testing::TestWithParam<OwnerCase> {};
 TEST_P(BackupOwnerQuestion, WritesAnotherDevicesBackupOnlyOnYes) {
   const OwnerCase& c = GetParam();
   FormRig rig;
-  OnePortUsb usb;
-  usb.serial = "A1";
+  FakeUsb usb;
+  usb.Set(Port1WithSerial("A1"));
   rig.context.usb = &usb;
   InProcessDevice device(rig.AddPort(1), AnswersAtOnce());
   rig.WriteIni("[RS232]\r\nPort=1\r\n");
@@ -374,7 +365,7 @@ TEST_P(BackupOwnerQuestion, WritesAnotherDevicesBackupOnlyOnYes) {
     ASSERT_TRUE(QFile::remove(QDir(QString::fromStdString(rig.context.place.userDataDir))
                                   .filePath("service-record.jsonl")));
   }
-  usb.serial = c.restoreSerial;
+  usb.Set(Port1WithSerial(c.restoreSerial));
   // The first entry's first byte differs from the backup's until the restore writes it.
   std::vector<uint8_t>& memory = device.device.SettingsMemory();
   const uint8_t backedUp = memory[0x80];

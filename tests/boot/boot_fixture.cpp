@@ -5,15 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-StepFixture::StepFixture() {
-  char pattern[] = "/tmp/boot_test_XXXXXX";
-  folder_ = mkdtemp(pattern);
-}
+StepFixture::StepFixture() = default;
 
-StepFixture::~StepFixture() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+StepFixture::~StepFixture() = default;
 
 sim::DeviceOptions StepFixture::DefaultOptions() {
   sim::DeviceOptions options;
@@ -27,7 +21,7 @@ void StepFixture::MakeDevice(sim::DeviceOptions options) {
       std::make_unique<dl::TDL_RS>(dl::LinkPlatform{serial, clock, messages, priority, ports, ui});
   boot::SetUpStepLine(*link);
   env = std::make_unique<boot::StepEnv>(
-      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, folder_});
+      boot::StepEnv{*link, ui, files, messages, clock, noUsb, state, folder_.Path()});
 }
 
 std::vector<std::string> StepFixture::FramesOf(uint8_t command) const {
@@ -49,7 +43,7 @@ std::vector<int> StepFixture::Commands() const {
 }
 
 std::string StepFixture::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = folder_ + "/" + name;
+  const std::string path = folder_.File(name);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

@@ -15,6 +15,7 @@
 #include "scripted_ui.h"
 #include "step_env.h"
 #include "step_parts.h"
+#include "temp_dir.h"
 
 namespace boot {
 // A step's report compared with how it should have ended, in EXPECT_EQ; a failure prints the
@@ -45,7 +46,7 @@ class StepFixture : public ::testing::Test {
 
   // A file in the test's temporary folder with `bytes`; returns its path.
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);
-  std::string Folder() const { return folder_; }
+  std::string Folder() const { return folder_.Path(); }
 
   platform::MemoryLine& Line() { return serial.Line(platform::DefaultPortPath(1)); }
 
@@ -67,5 +68,5 @@ class StepFixture : public ::testing::Test {
   std::unique_ptr<boot::StepEnv> env;
 
  private:
-  std::string folder_;
+  TempDir folder_;
 };

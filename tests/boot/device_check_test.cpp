@@ -1,32 +1,12 @@
-// The device check: with AutoSearch off it passes untouched; with it on, the device's USB serial
-// port is found by its USB ids, its maker's name and the port number after "COM".
+// The device's own port among the ports the system lists (its USB id, then its serial number), and
+// the check before each step, which leaves a named port as it is.
 
-#include "boot_fixture.h"
 #include "device_check.h"
 
+#include "boot_fixture.h"
+#include "fake_usb.h"
+
 namespace {
-
-class FakeUsb : public platform::UsbSerialLookup {
- public:
-  std::vector<platform::UsbSerialPort> ports;
-  mutable int calls = 0;
-  std::vector<platform::UsbSerialPort> List() const override {
-    ++calls;
-    return ports;
-  }
-};
-
-platform::UsbSerialPort DevicePort(const std::string& path, const std::string& maker = "Brevoskalder",
-                                   uint16_t vendor = 0x04D8, uint16_t product = 0x000A) {
-  platform::UsbSerialPort port;
-  port.path = path;
-  port.hasUsbIds = true;
-  port.vendorId = vendor;
-  port.productId = product;
-  port.manufacturer = maker;
-  port.description = "Boot Device";
-  return port;
-}
 
 class DeviceCheckTest : public StepFixture {
  protected:
@@ -37,89 +17,56 @@ class DeviceCheckTest : public StepFixture {
   FakeUsb usb;
 };
 
-TEST_F(DeviceCheckTest, WithoutAutoSearchPassesAtOnceAndTouchesNothing) {
-  usb.ports = {DevicePort(platform::DefaultPortPath(7))};
+TEST_F(DeviceCheckTest, PassesAtOnceOnTheNamedPortAndTouchesNothing) {
+  usb.Set({DevicePort(platform::DefaultPortPath(7))});
+  const int port = link->PortNumber;
   const int opens = serial.openCount;
-  EXPECT_TRUE(boot::CheckDevice(false, *link, usb));
-  EXPECT_EQ(usb.calls, 0);
+  EXPECT_TRUE(boot::CheckDevice(*link));
+  EXPECT_EQ(usb.Calls(), 0u);
+  EXPECT_EQ(link->PortNumber, port);
   EXPECT_EQ(serial.openCount, opens);
   EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(DeviceCheckTest, FriendlyNameEndsWithThePortNumberInParentheses) {
-  EXPECT_EQ(boot::FriendlyName(DevicePort(platform::DefaultPortPath(7)), *link),
-            "Brevoskalder Boot Device (COM7)");
-  EXPECT_EQ(boot::FriendlyName(DevicePort("/dev/nowhere"), *link), "Brevoskalder Boot Device");
-}
-
-TEST_F(DeviceCheckTest, FindsTheDevicesPortAndOpensItAt19200) {
-  usb.ports = {DevicePort(platform::DefaultPortPath(7))};
-  EXPECT_TRUE(boot::CheckDevice(true, *link, usb));
-  EXPECT_EQ(link->PortNumber, 7);
-  EXPECT_EQ(serial.OpenPath(), platform::DefaultPortPath(7));
-  EXPECT_EQ(link->BaudRate, 19200u);
-  EXPECT_TRUE(ui.shown.empty());
-}
-
-TEST_F(DeviceCheckTest, SkipsOtherMakersOtherIdsAndAbsentPorts) {
+TEST(DevicePorts, AreThePortsWithTheDevicesUsbIdInTheSystemsOrder) {
+  platform::UsbSerialPort noIds;
+  noIds.path = "/dev/ttyS0";
+  noIds.vendorId = 0x04D8;
+  noIds.productId = 0x000A;
   struct Case {
     const char* what;
-    std::vector<platform::UsbSerialPort> ports;
-    bool found;
-    int port;
+    FakeUsb::Ports ports;
+    std::vector<std::string> found;
   };
   const Case cases[] = {
-      {"nothing listed", {}, false, 0},
-      {"another maker", {DevicePort(platform::DefaultPortPath(7), "Acme")}, false, 0},
-      {"maker's name in other letter case", {DevicePort(platform::DefaultPortPath(7), "BREVOSKALDER")}, false, 0},
-      {"another product", {DevicePort(platform::DefaultPortPath(7), "Brevoskalder", 0x04D8, 0x000B)}, false, 0},
-      {"absent port first", {DevicePort(platform::DefaultPortPath(5)), DevicePort(platform::DefaultPortPath(12))}, true, 12},
-      {"two-digit port", {DevicePort(platform::DefaultPortPath(12))}, true, 12},
+      {"nothing listed", {}, {}},
+      {"the device's id", {DevicePort("/dev/ttyACM3")}, {"/dev/ttyACM3"}},
+      {"another product", {UsbPort("/dev/ttyACM0", 0x04D8, 0x000B)}, {}},
+      {"another vendor", {UsbPort("/dev/ttyACM0", 0x04D9, 0x000A)}, {}},
+      {"ids not known", {noIds}, {}},
+      {"several, others between",
+       {DevicePort("/dev/ttyACM5"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
+        DevicePort("/dev/ttyACM1")},
+       {"/dev/ttyACM5", "/dev/ttyACM1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ui.shown.clear();
-    usb.ports = c.ports;
-    EXPECT_EQ(boot::CheckDevice(true, *link, usb), c.found);
-    if (c.found) {
-      EXPECT_EQ(link->PortNumber, c.port);
-      EXPECT_TRUE(ui.shown.empty());
-    } else {
-      EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не вижу МК."});
-    }
+    FakeUsb usb({c.ports});
+    std::vector<std::string> found;
+    for (const platform::UsbSerialPort& port : boot::DevicePorts(usb)) found.push_back(port.path);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(usb.Calls(), 1u);
   }
 }
 
-TEST_F(DeviceCheckTest, ThirdDigitAfterComIsIgnored) {
-  // A description that names COM123 first: the search reads "12".
-  platform::UsbSerialPort port = DevicePort(platform::DefaultPortPath(3));
-  port.description = "on COM123";
-  usb.ports = {port};
-  EXPECT_TRUE(boot::CheckDevice(true, *link, usb));
-  EXPECT_EQ(link->PortNumber, 12);
-}
-
-TEST_F(DeviceCheckTest, CharactersThatAreNoNumberRaiseTheConversionError) {
-  platform::UsbSerialPort port = DevicePort(platform::DefaultPortPath(3));
-  port.description = "COMx port";
-  usb.ports = {port};
-  try {
-    boot::CheckDevice(true, *link, usb);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
-  }
-}
-
-TEST(PortNumberText, ReadsOneOrTwoCharactersAsAnInteger) {
-  EXPECT_EQ(boot::PortNumberText("7"), 7);
-  EXPECT_EQ(boot::PortNumberText("12"), 12);
-  EXPECT_EQ(boot::PortNumberText(" 7"), 7);
-  EXPECT_EQ(boot::PortNumberText("$A"), 10);
-  for (const char* bad : {"", " ", "x", "7)", "$", "-"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_THROW(boot::PortNumberText(bad), std::runtime_error);
-  }
+TEST(DevicePorts, WithASerialNumberAreOnlyThePortsThatCarryIt) {
+  const FakeUsb usb({{DevicePort("/dev/ttyACM0", "A1"), DevicePort("/dev/ttyACM1", "B2"),
+                      UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "B2"), DevicePort("/dev/ttyACM2")}});
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb, "B2");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.front().path, "/dev/ttyACM1");
+  EXPECT_EQ(boot::DevicePorts(usb, "C3").size(), 0u);
+  EXPECT_EQ(boot::DevicePorts(usb).size(), 3u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // with a new serial number, and leave. A thread reads the lines the simulator prints ("pty:",
 // "serial:", "left:"), so that the test knows at any moment which device is there, and so that it
 // can stand for the system's list of USB serial ports (--port auto): while a device is there, its
-// pseudo-terminal is listed as a port with the device's USB id and its serial number.
+// pseudo-terminal is listed (FakeUsb) as a port with the device's USB id and its serial number.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-class ArrivingSim : public platform::UsbSerialLookup {
+class ArrivingSim : public FakeUsb {
  public:
   explicit ArrivingSim(const QStringList& args) {
     std::vector<std::string> words{PIC32BOOT_SIM_PATH};
@@ -84,13 +84,6 @@ class ArrivingSim : public platform::UsbSerialLookup {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The device's port while a device is there.
-  std::vector<platform::UsbSerialPort> List() const override {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (!present_) return {};
-    return {DevicePort(ptys_.back(), serials_.back())};
-  }
-
  private:
   template <typename Done>
   bool WaitFor(Done done) {
@@ -119,9 +112,9 @@ class ArrivingSim : public platform::UsbSerialLookup {
       ptys_.push_back(line.substr(5));
     } else if (line.rfind("serial: ", 0) == 0) {
       serials_.push_back(line.substr(8));
-      present_ = true;
+      if (!ptys_.empty()) Set({DevicePort(ptys_.back(), serials_.back())});
     } else if (line.rfind("left: ", 0) == 0) {
-      present_ = false;
+      Set({});
       ++departures_;
     }
     changed_.notify_all();
@@ -133,6 +126,5 @@ class ArrivingSim : public platform::UsbSerialLookup {
   std::condition_variable changed_;
   std::vector<std::string> ptys_;
   std::vector<std::string> serials_;
-  bool present_ = false;
   int departures_ = 0;
 };

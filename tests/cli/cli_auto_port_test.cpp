@@ -20,7 +20,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
-  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
+  FakeUsb usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
   const CliRun run = RunCli({"--port", "auto", "info"}, usb);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
@@ -30,7 +30,7 @@ TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
 }
 
 TEST(CliAutoPort, TwoDevicePortsAreWrongUsageNamingBoth) {
-  FakeUsbLookup usb({{DevicePort("/dev/ttyACM0", "11"), DevicePort("/dev/ttyACM1", "22")}});
+  FakeUsb usb({{DevicePort("/dev/ttyACM0", "11"), DevicePort("/dev/ttyACM1", "22")}});
   const CliRun run = RunCli({"--port", "auto", "--json", "info"}, usb);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("2 ports with the device's USB id 04D8:000A: /dev/ttyACM0 (04D8:000A, "
@@ -45,7 +45,7 @@ TEST(CliPorts, WhatADeviceSaysIsEscapedOnTheTerminalAndKeptExactInValidJson) {
                                          "FT\xff"
                                          "232R\n");
   port.manufacturer = "FTDI\x1b]0;title\x07";
-  FakeUsbLookup usb({{port}});
+  FakeUsb usb({{port}});
 
   const CliRun text = RunCli({"ports"}, usb);
   ASSERT_EQ(text.status, 0) << text.err;
@@ -75,7 +75,7 @@ TEST(CliPorts, WhatADeviceSaysIsEscapedOnTheTerminalAndKeptExactInValidJson) {
 
 TEST_F(CliAgainstSimulator, AutoTakesTheSingleDevicePort) {
   StartSim({"--power-delay", "0"});
-  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort(pty_.toStdString())}});
+  FakeUsb usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort(pty_.toStdString())}});
   const CliRun run = RunCli({"--port", "auto", "info"}, usb);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.rfind("Порт " + pty_.toStdString() + "\n", 0), 0u) << run.err;
@@ -87,7 +87,7 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
   const std::string gone = Path("ttyACM0").toStdString();
   // At the start the device is listed where it was before its power was cut; on the first pass
   // of the wait it is back as the simulator's pty, with the same serial number.
-  FakeUsbLookup usb({{DevicePort(gone, "77")}, {DevicePort(pty_.toStdString(), "77")}});
+  FakeUsb usb({{DevicePort(gone, "77")}, {DevicePort(pty_.toStdString(), "77")}});
   const CliRun run = RunCli({"--port", "auto", "upload", MakeRom("firmware.rom", 1)}, usb);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Порт " + gone + " пока не найден — ожидаю подключения МК.\n"),
@@ -107,7 +107,7 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
 TEST_F(CliAgainstSimulator, AutoWithWaitTakesTheDevicePluggedInAfterTheStart) {
   StartSim({"--power-delay", "0"});
   // Nothing at the start and on the first pass of the wait; then the simulator's pty.
-  FakeUsbLookup usb({{}, {}, {DevicePort(pty_.toStdString(), "42")}});
+  FakeUsb usb({{}, {}, {DevicePort(pty_.toStdString(), "42")}});
   const CliRun run = RunCli({"--port", "auto", "--wait", "30", "info"}, usb);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.rfind("МК (USB id 04D8:000A) пока не подключён — ожидаю подключения.\n", 0), 0u)
@@ -118,7 +118,7 @@ TEST_F(CliAgainstSimulator, AutoWithWaitTakesTheDevicePluggedInAfterTheStart) {
 }
 
 TEST(CliAutoPort, WaitForADeviceThatNeverComesRunsOutWithStatus1) {
-  FakeUsbLookup usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
+  FakeUsb usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
   const CliRun run = RunCli({"--port", "auto", "--wait", "0.5", "info"}, usb);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("МК (USB id 04D8:000A) пока не подключён — ожидаю подключения.\n"),
@@ -132,7 +132,7 @@ TEST(CliAutoPort, WaitForADeviceThatNeverComesRunsOutWithStatus1) {
 // service visit goes on with the device plugged in late.
 TEST_F(CliAgainstSimulator, AutoWithWaitServesTheLatePluggedDeviceThroughAWholeVisit) {
   StartSim({"--power-delay", "0"});
-  FakeUsbLookup usb({{}, {DevicePort(pty_.toStdString(), "42")}});
+  FakeUsb usb({{}, {DevicePort(pty_.toStdString(), "42")}});
   const CliRun run = RunCli({"--port", "auto", "--wait", "30", "service",
                              MakeRom("firmware.rom", 1), "--dir", Path("backups"), "--yes"},
                             usb);

@@ -42,7 +42,7 @@ TEST_P(CliBackupOwner, RefusesAnotherDevicesBackupBeforeWritingAnything) {
   StartSim({"--power-delay", "0"});
   const QString record = Path("record.jsonl");
   // The backup, read from the device while its port had the serial number `madeOn`.
-  const FakeUsbLookup madeUsb({{DevicePort(pty_.toStdString(), c.madeOn)}});
+  const FakeUsb madeUsb({{DevicePort(pty_.toStdString(), c.madeOn)}});
   const CliRun backup =
       RunCli({"--trace-dir", Path("traces"), "--port", pty_, "--record",
               c.recorded ? record : Path("elsewhere.jsonl"), "backup", "--dir", Path("backups")},
@@ -51,7 +51,7 @@ TEST_P(CliBackupOwner, RefusesAnotherDevicesBackupBeforeWritingAnything) {
   const QString file = QString::fromStdString(backup.out).trimmed();
   const size_t sentBefore = Sent().size();
 
-  const FakeUsbLookup usb({{DevicePort(pty_.toStdString(), c.writtenOn)}});
+  const FakeUsb usb({{DevicePort(pty_.toStdString(), c.writtenOn)}});
   QStringList args{"--trace-dir", Path("traces"), "--port", pty_, "--record", record};
   for (const QString& a : c.args) {
     args << (a == "FILE" ? file : a == "ROM" ? MakeRom("firmware.rom", 1) : a);
@@ -121,13 +121,13 @@ TEST_F(CliAgainstSimulator, ARefusedResumedVisitLeavesTheDeviceUntouchedAndSaysS
   const QString record = Path("record.jsonl");
   const CliRun backup = RunCli({"--trace-dir", Path("traces"), "--port", pty_, "--record", record,
                                 "backup", "--dir", Path("backups")},
-                               FakeUsbLookup({{DevicePort(pty_.toStdString(), "A1")}}));
+                               FakeUsb({{DevicePort(pty_.toStdString(), "A1")}}));
   ASSERT_EQ(backup.status, 0) << backup.err;
   const std::string file = QString::fromStdString(backup.out).trimmed().toStdString();
   const CliRun run =
       RunCli({"--trace-dir", Path("traces"), "--port", pty_, "--record", record, "service",
               MakeRom("firmware.rom", 1), "--backup", QString::fromStdString(file), "--yes"},
-             FakeUsbLookup({{DevicePort(pty_.toStdString(), "B2")}}));
+             FakeUsb({{DevicePort(pty_.toStdString(), "B2")}}));
   EXPECT_EQ(run.status, 3) << run.err;
   const std::string ending =
       "Обслуживание остановлено на шаге 2 из 3 (загрузка прошивки).\n"
@@ -139,7 +139,7 @@ TEST_F(CliAgainstSimulator, ARefusedResumedVisitLeavesTheDeviceUntouchedAndSaysS
 }
 
 TEST(CliBackupOwnerUsage, OtherDeviceWithoutBackupIsWrongUsage) {
-  const FakeUsbLookup usb;
+  const FakeUsb usb;
   const CliRun run =
       RunCli({"--port", "/dev/null", "service", "firmware.rom", "--other-device", "--yes"}, usb);
   EXPECT_EQ(run.status, 2) << run.err;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
 #include <memory>

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "sim_fixture.h"
+#include "temp_dir.h"
 #include "terminal_run.h"
 
 namespace {
@@ -18,20 +19,19 @@ constexpr int kStations = 4;
 class Stations : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
     for (int i = 0; i < kStations; ++i) {
       sims_.push_back(std::make_unique<SimProcess>(
           QStringList{"--power-delay", "0", "--dump", Dump(i)} + Extra(i)));
       ports_ << QString::fromStdString(sims_.back()->PtyPath());
       ASSERT_FALSE(ports_.last().isEmpty());
     }
-    rom_ = dir_.filePath("firmware.rom");
+    rom_ = dir_.QtFile("firmware.rom");
     ASSERT_EQ(
         QProcess::execute(PIC32BOOT_SIM_PATH, {"--make-rom", rom_, "--blocks", "2", "--seed", "5"}),
         0);
   }
   virtual QStringList Extra(int) const { return {}; }
-  QString Dump(int i) const { return dir_.filePath("dump" + QString::number(i)); }
+  QString Dump(int i) const { return dir_.QtFile("dump" + QString::number(i)); }
 
   // Stops every simulator and checks that each holds the whole image.
   void ExpectEveryImageWritten() {
@@ -44,7 +44,7 @@ class Stations : public ::testing::Test {
     }
   }
 
-  QTemporaryDir dir_;
+  TempDir dir_;
   std::vector<std::unique_ptr<SimProcess>> sims_;
   QStringList ports_;
   QString rom_;
@@ -117,10 +117,10 @@ TEST_F(MixedStations, GangStatusIsTheWorstAndJsonGivesEachPortsResultAndASummary
 // On a terminal each port has one line, its last text cut to the width; once the ports have
 // ended, the port that failed is named with its reason and the device's state, wrapped.
 TEST_F(MixedStations, OnATerminalAFailedPortsReasonAndStateAreShownWrapped) {
-  QStringList args{"--trace-dir", dir_.path()};
+  QStringList args{"--trace-dir", dir_.QtPath()};
   for (const QString& port : ports_) args << "--port" << port;
   const TerminalRun run = RunOnTerminal(
-      args + QStringList{"service", rom_, "--dir", dir_.filePath("backups"), "--yes"}, 80);
+      args + QStringList{"service", rom_, "--dir", dir_.QtFile("backups"), "--yes"}, 80);
   ASSERT_EQ(run.status, 3) << run.text.toStdString();
   const QString heading = ports_[2] + ": 3 файл отклонён\n";
   const qsizetype at = run.text.indexOf(heading);

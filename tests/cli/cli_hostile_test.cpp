@@ -69,7 +69,7 @@ struct InProcessRun {
 InProcessRun RunBytes(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"pic32boot-cli"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  const FakeUsbLookup usb;
+  const FakeUsb usb;
   Captured out;
   Captured err;
   const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(),
@@ -174,7 +174,7 @@ TEST_F(CliHostile, NamesWithControlCharactersAreEscapedWhereverTheyArePrinted) {
 // made.
 TEST_F(CliHostile, AFolderNameThatIsNotUtf8IsTheFolderWrittenIntoAndIsPrintedEscaped) {
   StartSim({"--power-delay", "0"});
-  const std::string base = dir_.path().toStdString() + "/";
+  const std::string base = dir_.Path() + "/";
   const std::string folder = base + "\xff\xfe-backups";
   const std::string shown = base + "\\xFF\\xFE-backups";
   const std::string record = base + "record.jsonl";

@@ -3,12 +3,12 @@
 // captured.
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 #include "captured.h"
 #include "command_line.h"
+#include "temp_dir.h"
 
 struct CliRun {
   int status;
@@ -19,10 +19,10 @@ struct CliRun {
 // A run that names no --trace-dir writes its trace file of a failure into a folder of its own,
 // removed afterwards: else it would go beside the test program, the program's own folder.
 inline CliRun RunCli(const QStringList& args, const platform::UsbSerialLookup& usb) {
-  const QTemporaryDir traces;
+  const TempDir traces;
   std::vector<QByteArray> storage{"pic32boot-cli"};
   if (!args.contains("--trace-dir"))
-    storage.insert(storage.end(), {"--trace-dir", traces.path().toUtf8()});
+    storage.insert(storage.end(), {"--trace-dir", traces.QtPath().toUtf8()});
   for (const QString& a : args) storage.push_back(a.toUtf8());
   std::vector<const char*> argv;
   for (const QByteArray& a : storage) argv.push_back(a.constData());

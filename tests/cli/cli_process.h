@@ -11,18 +11,18 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <optional>
+
+#include "temp_dir.h"
 
 class CliProcess {
  public:
   explicit CliProcess(const QStringList& args, const QString& program = PIC32BOOT_CLI_PATH) {
     process_.setProgram(program);
-    process_.setArguments(args.contains("--trace-dir")
-                              ? args
-                              : QStringList{"--trace-dir", TraceFolder()} + args);
+    process_.setArguments(
+        args.contains("--trace-dir") ? args : QStringList{"--trace-dir", TraceFolder()} + args);
     process_.setChildProcessModifier([] { ::setsid(); });
     // Messages and progress come on standard error: waiting for output waits for them.
     process_.setReadChannel(QProcess::StandardError);
@@ -75,8 +75,8 @@ class CliProcess {
 
   // Where trace files go when the test names no folder.
   static QString TraceFolder() {
-    static const QTemporaryDir folder;
-    return folder.path();
+    static const TempDir folder;
+    return folder.QtPath();
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "fake_usb.h"
 #include "settings_file.h"
 #include "sim_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -245,20 +246,6 @@ TEST_F(CliService, BackupOfAnotherVersionIsRefusedBeforeThePortIsTouched) {
   EXPECT_TRUE(Sent().empty());
 }
 
-// The port shows one USB serial number until `switchAt` holds, another one after it.
-class SwitchingUsb : public platform::UsbSerialLookup {
- public:
-  SwitchingUsb(std::string path, std::function<bool()> switched)
-      : path_(std::move(path)), switched_(std::move(switched)) {}
-  std::vector<platform::UsbSerialPort> List() const override {
-    return {DevicePort(path_, switched_() ? "OTHER" : "VISITED")};
-  }
-
- private:
-  std::string path_;
-  std::function<bool()> switched_;
-};
-
 struct OtherDevice {
   const char* name;
   int switchAfterCommand;  // the other device is there once this command has been sent
@@ -273,8 +260,11 @@ TEST_P(CliServiceOtherDevice, IsRefusedWithNothingWrittenToIt) {
   const OtherDevice& c = GetParam();
   StartWithOwnSettings();
   const QString rom = MakeRom("firmware.rom", 1);
-  const SwitchingUsb usb(pty_.toStdString(),
-                         [this, &c] { return FirstSent(c.switchAfterCommand) >= 0; });
+  // The port shows one USB serial number until the command is sent, another one after it.
+  FakeUsb usb;
+  usb.Follow([this, &c, path = pty_.toStdString()]() -> FakeUsb::Ports {
+    return {DevicePort(path, FirstSent(c.switchAfterCommand) >= 0 ? "OTHER" : "VISITED")};
+  });
 
   const CliRun run = RunCli({"--port", pty_, "service", rom, "--dir", Path("backups"), "--yes",
                              "--record", Path("record.jsonl")},
@@ -305,26 +295,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliServiceGang, EveryPortGetsAVisitOfItsOwnWithItsOwnBackup) {
-  const QTemporaryDir dir;
+  const TempDir dir;
   std::vector<std::unique_ptr<SimProcess>> sims;
   QStringList args;
   for (int i = 0; i < 2; ++i) {
     sims.push_back(std::make_unique<SimProcess>(
-        QStringList{"--power-delay", "0", "--dump", dir.filePath("dump" + QString::number(i))}));
+        QStringList{"--power-delay", "0", "--dump", dir.QtFile("dump" + QString::number(i))}));
     args << "--port" << QString::fromStdString(sims.back()->PtyPath());
   }
-  const QString rom = dir.filePath("firmware.rom");
+  const QString rom = dir.QtFile("firmware.rom");
   ASSERT_EQ(QProcess::execute(PIC32BOOT_SIM_PATH, {"--make-rom", rom, "--blocks", "1"}), 0);
 
-  CliProcess cli(args + QStringList{"service", rom, "--dir", dir.filePath("backups"), "--yes"});
+  CliProcess cli(args + QStringList{"service", rom, "--dir", dir.QtFile("backups"), "--yes"});
   ASSERT_EQ(cli.WaitForExit(), 0) << cli.Err().toStdString();
-  const QStringList backups = QDir(dir.filePath("backups")).entryList({"*.brev"}, QDir::Files);
+  const QStringList backups = QDir(dir.QtFile("backups")).entryList({"*.brev"}, QDir::Files);
   EXPECT_EQ(backups.size(), 2);
   for (const QString& backup : backups) EXPECT_TRUE(cli.Out().contains(backup));
   EXPECT_EQ(cli.Out().count("0 выполнено"), 2) << cli.Out().toStdString();
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(sims[static_cast<size_t>(i)]->Stop(), 0);
-    EXPECT_EQ(ReadAll(dir.filePath("dump" + QString::number(i) + "/block_9D000000.bin")),
+    EXPECT_EQ(ReadAll(dir.QtFile("dump" + QString::number(i) + "/block_9D000000.bin")),
               ReadAll(rom).left(4096));
   }
 }

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+
+#include "temp_dir.h"
 
 int main(int argc, char** argv) {
-  const QTemporaryDir dataHome;
-  qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+  const TempDir dataHome;
+  qputenv("XDG_DATA_HOME", dataHome.QtPath().toUtf8());
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -7,7 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+
+#include "temp_dir.h"
 
 namespace {
 
@@ -70,10 +71,9 @@ TEST(ResolvePort, PathInTheMapKeepsItsNumber) {
 }
 
 TEST(ResolvePort, LinkToAMappedFileTakesItsNumberAndKeepsTheLinkAsPath) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString device = dir.filePath("device");
-  const QString link = dir.filePath("by-id-link");
+  TempDir dir;
+  const QString device = dir.QtFile("device");
+  const QString link = dir.QtFile("by-id-link");
   QFile file(device);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cerrno>
 
 #include "fake_usb.h"
@@ -20,6 +19,7 @@
 #include "ports/port_argument.h"
 #include "ports/port_list.h"
 #include "run/device_step.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct AutoCase {
 class DeviceFinderAtStart : public ::testing::TestWithParam<AutoCase> {};
 
 TEST_P(DeviceFinderAtStart, TakesTheSinglePortWithTheDevicesIdElseListsWhatItFound) {
-  FakeUsbLookup usb({GetParam().ports});
+  FakeUsb usb({GetParam().ports});
   cli::DeviceFinder finder(usb);
   if (*GetParam().found) {
     EXPECT_EQ(finder.FindSingle().path, GetParam().found);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AutoCase>& info) { return info.param.name; });
 
 TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {
-  FakeUsbLookup usb({
+  FakeUsb usb({
       {DevicePort("/dev/ttyACM0", "11")},  // at the start
       {},                                  // powered off
       {DevicePort("/dev/ttyACM0", "11")},  // back where it was
@@ -102,9 +102,9 @@ TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {
 }
 
 TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
-  FakeUsbLookup usb({{DevicePort("/dev/ttyACM0")},
-                     {DevicePort("/dev/ttyACM1"), DevicePort("/dev/ttyACM2")},
-                     {DevicePort("/dev/ttyACM2")}});
+  FakeUsb usb({{DevicePort("/dev/ttyACM0")},
+               {DevicePort("/dev/ttyACM1"), DevicePort("/dev/ttyACM2")},
+               {DevicePort("/dev/ttyACM2")}});
   cli::DeviceFinder finder(usb);
   ASSERT_EQ(finder.FindSingle().path, "/dev/ttyACM0");
   EXPECT_EQ(finder.Moved(), std::nullopt);
@@ -114,9 +114,8 @@ TEST(DeviceFinder, WithoutASerialNumberTwoCandidatesAreNoMove) {
 TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
   platform::PortTable table;
   table.Bind(3, "/dev/serial/by-id/usb-device");
-  FakeUsbLookup usb(
-      {{DevicePort("/dev/serial/by-id/usb-device", "11"), UsbPort("/dev/ttyUSB0", 0x0403, 0x6001),
-        UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
+  FakeUsb usb({{DevicePort("/dev/serial/by-id/usb-device", "11"),
+                UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), UsbPort("/dev/ttyACM9", 0x1234, 0x5678)}});
   const auto exists = [](const std::string& path) {
     return path == "/dev/serial/by-id/usb-device" || path == "/dev/ttyUSB0" || path == "/dev/ttyS0";
   };
@@ -141,18 +140,17 @@ TEST(PortList, NumberedPortsThatExistWithTheirUsbIdentityAndTheDeviceMarked) {
 class FakeProc : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    node_ = dir_.filePath("ttyACM0").toStdString();
+    node_ = dir_.QtFile("ttyACM0").toStdString();
     QFile node(QString::fromStdString(node_));
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("proc/4242/fd")));
-    QFile comm(dir_.filePath("proc/4242/comm"));
+    ASSERT_TRUE(QDir().mkpath(dir_.QtFile("proc/4242/fd")));
+    QFile comm(dir_.QtFile("proc/4242/comm"));
     ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
     comm.write("minicom\n");
   }
-  std::string Proc() const { return dir_.filePath("proc").toStdString(); }
+  std::string Proc() const { return dir_.QtFile("proc").toStdString(); }
   void WriteLocks(const std::string& text) {
-    QFile locks(dir_.filePath("proc/locks"));
+    QFile locks(dir_.QtFile("proc/locks"));
     ASSERT_TRUE(locks.open(QIODevice::WriteOnly));
     locks.write(text.c_str());
   }
@@ -165,7 +163,7 @@ class FakeProc : public ::testing::Test {
     return text;
   }
 
-  QTemporaryDir dir_;
+  TempDir dir_;
   std::string node_;
 };
 
@@ -200,7 +198,7 @@ TEST_P(FakeProcOpen, AProcessHoldsThePortWhenADescriptorLeadsToItsNode) {
   WriteLocks("");
   std::string port = node_;
   if (*GetParam().portLink) {
-    port = dir_.filePath(GetParam().portLink).toStdString();
+    port = dir_.QtFile(GetParam().portLink).toStdString();
     ASSERT_EQ(::symlink(node_.c_str(), port.c_str()), 0);
   }
   const std::string target =
@@ -262,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MasterCase>& info) { return info.param.name; });
 
 TEST_F(FakeProc, AHoldersCommandNameIsEscapedForTheTerminal) {
-  QFile comm(dir_.filePath("proc/4242/comm"));
+  QFile comm(dir_.QtFile("proc/4242/comm"));
   ASSERT_TRUE(comm.open(QIODevice::WriteOnly | QIODevice::Truncate));
   comm.write(
       "mini\x1b]2;owned\x07"

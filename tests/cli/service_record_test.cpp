@@ -12,16 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <set>
 
 #include "backup_origin.h"
+#include "temp_dir.h"
 
 namespace {
 
 TEST(ServiceRecord, FourProcessesAppendingAHundredLinesEachLeaveEveryLineWhole) {
-  const QTemporaryDir dir;
-  const std::string path = dir.filePath("record.jsonl").toStdString();
+  const TempDir dir;
+  const std::string path = dir.QtFile("record.jsonl").toStdString();
   constexpr int kWriters = 4;
   constexpr int kLines = 100;
   // A line long enough that a mixed write would show (several kB, more than one pipe buffer).
@@ -70,8 +70,8 @@ class RecordWithDamage : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(RecordWithDamage, IsReadWithTheDamageCounted) {
   const DamagedCase& c = GetParam();
-  const QTemporaryDir dir;
-  const QString path = dir.filePath("record.jsonl");
+  const TempDir dir;
+  const QString path = dir.QtFile("record.jsonl");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(c.text);
@@ -107,11 +107,11 @@ TEST(ServiceRecord, LineThatCannotBeWrittenSaysSo) {
 // A record named on the command line that is a FIFO (nobody reading it), a device or a symbolic
 // link is neither waited on nor written through: the line is not written, and that is said.
 TEST(ServiceRecord, RecordThatIsNoRegularFileIsNeitherWaitedOnNorWrittenThrough) {
-  const QTemporaryDir dir;
-  const std::string fifo = dir.filePath("fifo").toStdString();
+  const TempDir dir;
+  const std::string fifo = dir.QtFile("fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string target = dir.filePath("target").toStdString();
-  const std::string link = dir.filePath("link").toStdString();
+  const std::string target = dir.QtFile("target").toStdString();
+  const std::string link = dir.QtFile("link").toStdString();
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   const struct {
     std::string path;
@@ -143,8 +143,8 @@ class BackupOriginJudged : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(BackupOriginJudged, ByTheLinesThatWroteTheseBytes) {
   const OriginCase& c = GetParam();
-  const QTemporaryDir dir;
-  const QString path = dir.filePath("record.jsonl");
+  const TempDir dir;
+  const QString path = dir.QtFile("record.jsonl");
   const std::string sha(64, 'a');
   if (*c.record) {
     QFile file(path);
@@ -226,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
 
 TEST(BackupOrigin, ARecordThatCannotBeReadIsSaidAndChecksNothing) {
-  const QTemporaryDir dir;
+  const TempDir dir;
   // A folder where the record should be: no regular file.
-  ASSERT_TRUE(QDir(dir.path()).mkdir("record.jsonl"));
-  const platform::BackupOrigin origin(dir.filePath("record.jsonl").toStdString(),
+  ASSERT_TRUE(QDir(dir.QtPath()).mkdir("record.jsonl"));
+  const platform::BackupOrigin origin(dir.QtFile("record.jsonl").toStdString(),
                                       std::string(64, 'a'));
   EXPECT_EQ(origin.Judge("A1"), platform::BackupOwner::RecordUnreadable);
-  EXPECT_NE(origin.RecordRefusal().find(dir.filePath("record.jsonl").toStdString()),
+  EXPECT_NE(origin.RecordRefusal().find(dir.QtFile("record.jsonl").toStdString()),
             std::string::npos)
       << origin.RecordRefusal();
 }

@@ -7,13 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "cli_process.h"
 #include "sim_process.h"
-
+#include "temp_dir.h"
 
 inline QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -81,9 +80,7 @@ inline QByteArray ChangedSettings(QByteArray memory) {
 
 class CliAgainstSimulator : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Path(const QString& name) const { return dir_.QtFile(name); }
 
   // Starts the simulator with its frame log and dump in the test's folder.
   void StartSim(const QStringList& extra) {
@@ -119,8 +116,7 @@ class CliAgainstSimulator : public ::testing::Test {
     return copy;
   }
 
-  QTemporaryDir dir_;
+  TempDir dir_;
   std::unique_ptr<SimProcess> sim_;
   QString pty_;
 };
-

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "../support/hex.h"
 #include "DL_RS232.h"
@@ -13,14 +12,14 @@
 #include "qt_serial_handle.h"
 #include "scripted_ui.h"
 #include "sim_process.h"
+#include "temp_dir.h"
 
 namespace {
 
 TEST(LinkAgainstSimulator, IdentifyAnd127PageReadsWithExactlyTheseRequestsOnTheWire) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString log = dir.filePath("frames.log");
-  const QString dump = dir.filePath("dump");
+  TempDir dir;
+  const QString log = dir.QtFile("frames.log");
+  const QString dump = dir.QtFile("dump");
   SimProcess sim({"--power-delay", "0", "--log", log, "--dump", dump});
   ASSERT_FALSE(sim.PtyPath().empty());
 

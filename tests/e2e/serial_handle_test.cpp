@@ -10,13 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pty_fixture.h"
 #include "qt_serial_handle.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -119,8 +119,8 @@ TEST(QtSerialHandle, BytesReadAheadComeNextAndGoWithAPurge) {
     if (port.Read(got.data(), 1) != 1) return std::vector<uint8_t>{};
     got.resize(got[0]);
     for (size_t have = 1; have < got.size() && port.WaitReadable(1000);) {
-      have += static_cast<size_t>(
-          port.Read(got.data() + have, static_cast<int>(got.size() - have)));
+      have +=
+          static_cast<size_t>(port.Read(got.data() + have, static_cast<int>(got.size() - have)));
     }
     return got;
   };
@@ -195,22 +195,21 @@ class OpenWatch {
 };
 
 TEST(QtSerialHandle, ProbeOpensNeitherAMissingPathNorAPlainFileNorAFolder) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string file = dir.filePath("ttyACM0").toStdString();
-  ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::WriteOnly));
-  ASSERT_TRUE(QDir(dir.path()).mkdir("ttyUSB0"));
-  OpenWatch watch(dir.path());
+  TempDir dir;
+  const std::string file = dir.QtFile("ttyACM0").toStdString();
+  ASSERT_TRUE(QFile(dir.QtFile("ttyACM0")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QDir(dir.QtPath()).mkdir("ttyUSB0"));
+  OpenWatch watch(dir.QtPath());
   ASSERT_TRUE(watch.Ready());
 
   platform::QtSerialHandle handle;
   EXPECT_FALSE(handle.Probe(file));
-  EXPECT_FALSE(handle.Probe(dir.filePath("ttyUSB0").toStdString()));
-  EXPECT_FALSE(handle.Probe(dir.filePath("ttyS0").toStdString()));
+  EXPECT_FALSE(handle.Probe(dir.QtFile("ttyUSB0").toStdString()));
+  EXPECT_FALSE(handle.Probe(dir.QtFile("ttyS0").toStdString()));
   EXPECT_EQ(watch.Seen(), std::vector<std::string>{});
 
   // The watch does see an open: the check above is not blind.
-  ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::ReadOnly));
+  ASSERT_TRUE(QFile(dir.QtFile("ttyACM0")).open(QIODevice::ReadOnly));
   EXPECT_EQ(watch.Seen(), std::vector<std::string>{"ttyACM0"});
 }
 
@@ -223,19 +222,18 @@ TEST(QtSerialHandle, ACharacterDeviceThatIsNoSerialPortIsNotFree) {
 // Nothing that is no serial line is opened for writing: not even looked into, when the name says
 // what it is; /dev/console, /dev/null and the like are refused on their device numbers.
 TEST(QtSerialHandle, OpenTakesNothingButASerialLine) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(QFile(dir.filePath("file")).open(QIODevice::WriteOnly));
-  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-  ASSERT_EQ(::mkfifo(dir.filePath("fifo").toLocal8Bit().constData(), 0600), 0);
-  ASSERT_EQ(::symlink("file", dir.filePath("link").toLocal8Bit().constData()), 0);
-  OpenWatch watch(dir.path());
+  TempDir dir;
+  ASSERT_TRUE(QFile(dir.QtFile("file")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QDir(dir.QtPath()).mkdir("folder"));
+  ASSERT_EQ(::mkfifo(dir.QtFile("fifo").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_EQ(::symlink("file", dir.QtFile("link").toLocal8Bit().constData()), 0);
+  OpenWatch watch(dir.QtPath());
   ASSERT_TRUE(watch.Ready());
 
   platform::QtSerialHandle handle;
   for (const char* name : {"file", "folder", "fifo", "link"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(handle.Open(dir.filePath(name).toStdString()));
+    EXPECT_FALSE(handle.Open(dir.QtFile(name).toStdString()));
     EXPECT_FALSE(handle.IsOpen());
   }
   EXPECT_EQ(watch.Seen(), std::vector<std::string>{});
@@ -279,9 +277,8 @@ TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
 TEST(QtSerialHandle, APseudoTerminalBehindASymlinkProbesFreeUntilTaken) {
   Pty pty;
   ASSERT_FALSE(pty.SlavePath().empty());
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string link = dir.filePath("device").toStdString();
+  TempDir dir;
+  const std::string link = dir.QtFile("device").toStdString();
   ASSERT_EQ(symlink(pty.SlavePath().c_str(), link.c_str()), 0);
 
   platform::QtSerialHandle prober, holder;

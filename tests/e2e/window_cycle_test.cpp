@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "Main32.h"
 #include "file_io.h"
@@ -18,6 +17,7 @@
 #include "service_record.h"
 #include "settings_layout.h"
 #include "sim_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -38,20 +38,19 @@ Bytes ReadBytes(const QString& path) {
 }
 
 TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsAsTheyWere) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  TempDir dir;
   const Bytes settings = UserSettings();
-  ASSERT_TRUE(platform::WriteFileWhole(dir.filePath("start.bin").toStdString(), settings));
-  const std::string rom = dir.filePath("firmware.rom").toStdString();
+  ASSERT_TRUE(platform::WriteFileWhole(dir.QtFile("start.bin").toStdString(), settings));
+  const std::string rom = dir.QtFile("firmware.rom").toStdString();
   ASSERT_TRUE(sim::WriteRomFile(rom, 7, 0x8102, 3, 0x1D000000));
-  SimProcess sim({"--power-delay", "0", "--settings", dir.filePath("start.bin"), "--dump",
-                  dir.filePath("dump")});
+  SimProcess sim(
+      {"--power-delay", "0", "--settings", dir.QtFile("start.bin"), "--dump", dir.QtFile("dump")});
   ASSERT_FALSE(sim.PtyPath().empty());
 
-  const QString program = dir.filePath("app/pic32boot");
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("app")));
+  const QString program = dir.QtFile("app/pic32boot");
+  ASSERT_TRUE(QDir().mkpath(dir.QtFile("app")));
   ASSERT_TRUE(
-      platform::WriteFileWhole(dir.filePath("app/pic32boot.ini").toStdString(),
+      platform::WriteFileWhole(dir.QtFile("app/pic32boot.ini").toStdString(),
                                "[Ports]\r\nCOM1=" + sim.PtyPath() + "\r\n[RS232]\r\nPort=1\r\n"));
 
   platform::ScriptedUi ui;
@@ -61,7 +60,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   platform::SystemPriority priority;
   app::AppContext context{
       serial,   clock, messages,
-      priority, ui,    {program.toStdString(), dir.filePath("user").toStdString(), true}};
+      priority, ui,    {program.toStdString(), dir.QtFile("user").toStdString(), true}};
   std::string backup;
   {
     app::TMainForm form(context);
@@ -73,7 +72,7 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
     ASSERT_EQ(ui.shown.size(), 1u);
     const std::string saved = "info: Настройки сохранены в файл ";
     ASSERT_EQ(ui.shown[0].substr(0, saved.size()), saved);
-    backup = dir.filePath("app").toStdString() + "/" + ui.shown[0].substr(saved.size());
+    backup = dir.QtFile("app").toStdString() + "/" + ui.shown[0].substr(saved.size());
     EXPECT_EQ(platform::ReadUserFile(backup, 1 << 20).bytes.size(), 4066u);
     EXPECT_FALSE(serial.IsOpen());
 
@@ -101,17 +100,17 @@ TEST(WindowServiceVisit, BackupUploadAndRestoreLeaveTheFirmwareInAndTheSettingsA
   for (uint32_t i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "dump/block_%08X.bin", 0x9D000000 + 4096 * i);
-    EXPECT_EQ(ReadBytes(dir.filePath(name)),
+    EXPECT_EQ(ReadBytes(dir.QtFile(name)),
               Bytes(image.begin() + 4096 * i, image.begin() + 4096 * (i + 1)))
         << name;
   }
   // The upload reset the settings to the factory's at the next power-up; the restore brought the
   // user's back.
-  EXPECT_EQ(ReadBytes(dir.filePath("dump/settings.bin")), settings);
+  EXPECT_EQ(ReadBytes(dir.QtFile("dump/settings.bin")), settings);
 
   // One line of the service record per step, in the per-user data folder.
   const std::optional<platform::RecordContents> record =
-      platform::ReadRecord(dir.filePath("user/service-record.jsonl").toStdString());
+      platform::ReadRecord(dir.QtFile("user/service-record.jsonl").toStdString());
   ASSERT_TRUE(record);
   ASSERT_EQ(record->lines.size(), 3u);
   const char* const commands[] = {"backup", "upload", "restore"};

@@ -186,7 +186,7 @@ std::string LinkTarget(const std::string& link) {
 }
 
 TEST(ArrivalsProgram, EachDeviceLeavesOnSigusr1AndTheNextArrivesAsANewDevice) {
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string link = dir.File("ttyFIXTURE");
   Arrivals sim({"--arrivals", "2", "--away", "50", "--power-delay", "0", "--link", link, "--dump",
                 dir.File("dump"), "--log", dir.File("frames")});
@@ -244,7 +244,7 @@ TEST(ArrivalsProgram, EachDeviceLeavesOnSigusr1AndTheNextArrivesAsANewDevice) {
 }
 
 TEST(ArrivalsProgram, ADeviceLeavesOnceTheHostHasBeenSilent) {
-  simtest::TempDir dir;
+  TempDir dir;
   Arrivals sim({"--arrivals", "3", "--leave-idle", "100", "--away", "0", "--power-delay", "0",
                 "--serial-prefix", "Q"});
   const std::string pty = sim.NextLine();

@@ -162,7 +162,7 @@ using simtest::kIdentify;
 using simtest::kIdentifyReply;
 
 TEST(PtyServer, AnswersOnThePtyAndDumpsItsStoresOnSigterm) {
-  simtest::TempDir dir;
+  TempDir dir;
   SimProcess sim({"--power-delay", "0", "--dump", dir.File("dump"), "--log", dir.File("frames")});
   ASSERT_TRUE(sim.Started());
   const std::string path = PtyPath(sim);
@@ -220,7 +220,7 @@ TEST(PtyServer, WireBaudPacesTheEchoAndTheReply) {
 
 // The bootloader wait closes and reopens the port between tries; the line must survive it.
 TEST(PtyServer, HostMayCloseAndReopenThePortThroughTheLink) {
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string link = dir.File("ttySIM");
   SimProcess sim({"--power-delay", "0", "--no-echo", "--link", link});
   ASSERT_TRUE(sim.Started());
@@ -239,7 +239,7 @@ TEST(PtyServer, HostMayCloseAndReopenThePortThroughTheLink) {
 // An existing symlink at the link path is replaced; at exit the link is removed only while it is
 // still the simulator's own.
 TEST(PtyServer, LinkReplacesASymlinkAndLeavesAnotherProgramsLinkAtExit) {
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string link = dir.File("ttySIM");
   std::filesystem::create_symlink("/dev/null", link);
   SimProcess sim({"--link", link});
@@ -257,7 +257,7 @@ TEST(PtyServer, LinkReplacesASymlinkAndLeavesAnotherProgramsLinkAtExit) {
 }
 
 TEST(PtyServer, LinkRefusesToReplaceARegularFile) {
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string link = dir.File("ttySIM");
   const std::vector<uint8_t> content = Hex("01 02 03");
   std::string error;
@@ -284,7 +284,7 @@ class DumpPathTest : public testing::TestWithParam<DumpPathCase> {};
 
 // A --dump folder that cannot be made or written is reported at start-up, before serving.
 TEST_P(DumpPathTest, BadFolderEndsTheStartWithStatus1) {
-  simtest::TempDir dir;
+  TempDir dir;
   std::string error;
   ASSERT_TRUE(sim::WriteFileAtomically(dir.File("file"), Hex("00"), error)) << error;
   SimProcess sim({"--dump", dir.File(GetParam().path)});
@@ -317,7 +317,7 @@ TEST(PtyServer, LogWriteFailureEndsWithStatus1) {
 }
 
 TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
-  simtest::TempDir dir;
+  TempDir dir;
   SimProcess sim({"--type", "9", "--version", "0x8000", "--make-rom", dir.File("fw.rom"),
                   "--blocks", "1", "--base", "0x1D000000"});
   ASSERT_TRUE(sim.Started());
@@ -332,7 +332,7 @@ TEST(PtyServer, MakeRomWritesTheFileForItsOwnTypeAndVersion) {
 
 // A 241 loader programs a block sent over the pty and dumps its flash as loader_image.bin.
 TEST(PtyServer, LoaderProgramsOverThePtyAndDumpsItsImage) {
-  simtest::TempDir dir;
+  TempDir dir;
   SimProcess sim({"--power-delay", "0", "--no-echo", "--loader", "241", "--loader-type", "65",
                   "--loader-variant", "2", "--loader-id", "A1B2C3D4E5F6", "--dump",
                   dir.File("dump")});
@@ -365,7 +365,7 @@ TEST(PtyServer, LoaderProgramsOverThePtyAndDumpsItsImage) {
 
 // A pty cannot refuse the host's speed; at a --refuse-baud speed the device does not hear it.
 TEST(PtyServer, RefusedSpeedIsNotHeard) {
-  simtest::TempDir dir;
+  TempDir dir;
   SimProcess sim({"--power-delay", "0", "--loader", "240", "--refuse-baud", "4800", "--log",
                   dir.File("frames")});
   ASSERT_TRUE(sim.Started());
@@ -456,7 +456,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // and the log says so; when a device comes back under the same name (here a symlink moved to a new
 // terminal, as udev does for a re-plugged gadget) the same simulator answers it.
 TEST(TtyServer, ServesAnExistingTerminalRawAcrossAnUnplugAndAReplug) {
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string device = dir.File("ttyGS0");
   auto first = std::make_unique<HostEnd>();
   ASSERT_TRUE(first->Valid());

@@ -14,7 +14,7 @@ namespace {
 using simtest::Hex;
 
 TEST(RomFile, BlocksThenSevenByteTrailer) {
-  simtest::TempDir dir;
+  TempDir dir;
   std::string error;
   ASSERT_TRUE(sim::WriteRomFile(dir.File("fw.rom"), 7, 0x8102, 2, 0x1D000000, 1, &error)) << error;
   std::vector<uint8_t> bytes;
@@ -44,7 +44,7 @@ TEST(RomFile, FirmwareIsRepeatableAndDiffersByBlockAndSeed) {
 
 TEST(RomFile, UnwritableFolderFailsWithReasonAndLeavesNoFile) {
   // A "folder" that is a plain file can hold nothing, whoever runs the test.
-  simtest::TempDir dir;
+  TempDir dir;
   const std::string notAFolder = dir.File("plain");
   std::ofstream(notAFolder) << "x";
   const std::string path = notAFolder + "/fw.rom";

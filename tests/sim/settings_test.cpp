@@ -134,7 +134,7 @@ struct ImageCase {
 class SettingsImageTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(SettingsImageTest, AcceptsWholePagesFrom4096To65536Bytes) {
-  simtest::TempDir dir;
+  TempDir dir;
   std::vector<uint8_t> bytes(GetParam().size);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
   std::string error;
@@ -172,7 +172,7 @@ TEST(SettingsImage, EndlessSourceIsRefusedAtTheLimit) {
 
 // A FIFO nobody writes to reads as empty rather than blocking the start-up.
 TEST(SettingsImage, FifoWithoutWriterIsRefusedAtOnce) {
-  simtest::TempDir dir;
+  TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   std::vector<uint8_t> image;
   std::string error;
@@ -181,7 +181,7 @@ TEST(SettingsImage, FifoWithoutWriterIsRefusedAtOnce) {
 }
 
 TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMore) {
-  simtest::TempDir dir;
+  TempDir dir;
   std::string error;
   ASSERT_TRUE(sim::WriteFileAtomically(dir.File("f"), std::vector<uint8_t>(100, 7), error));
   for (const auto& [limit, accepted] :

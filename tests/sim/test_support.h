@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device.h"
+#include "temp_dir.h"
 
 namespace simtest {
 
@@ -36,19 +37,5 @@ std::optional<std::vector<uint8_t>> CallAt(sim::Device& device, uint8_t address,
 
 std::vector<uint8_t> Word(uint16_t value);
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace simtest

@@ -1,5 +1,6 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it when the test ends.
+// A temporary folder for one test, removed with everything in it when the test ends. The tests
+// built with Qt Core also get its path and files as QStrings.
 
 #include <stdlib.h>
 
@@ -7,6 +8,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#if defined(QT_CORE_LIB)
+#include <QString>
+#endif
 
 class TempDir {
  public:
@@ -26,6 +31,14 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
+#if defined(QT_CORE_LIB)
+  QString QtPath() const {
+    return QString::fromStdString(path_);
+  }
+  QString QtFile(const QString& name) const {
+    return QtPath() + '/' + name;
+  }
+#endif
 
  private:
   std::string path_;

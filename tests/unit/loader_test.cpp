@@ -14,6 +14,7 @@
 #include "../support/hostile_files.h"
 #include "../support/in_process_device.h"
 #include "link_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -75,15 +76,6 @@ struct HookLoop : platform::MessageLoop {
 
 class LoaderTest : public LinkFixture {
  protected:
-  LoaderTest() {
-    char pattern[] = "/tmp/loader_test.XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~LoaderTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   // A loader device at `address` reporting `type` on port 1, and the link as the program keeps it
   // between steps: 19200 baud, the port closed (240) or open (241); its reply time is
   // kReplyTimeBefore.
@@ -115,7 +107,7 @@ class LoaderTest : public LinkFixture {
   }
 
   std::string WriteFile(const Bytes& bytes, const std::string& name = "image.bin") {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_.File(name);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -166,7 +158,7 @@ class LoaderTest : public LinkFixture {
   HookLoop loop;
   std::unique_ptr<InProcessDevice> device;
   platform::ScriptedProgress* progress = nullptr;  // the loader's progress window, while it lives
-  std::string dir_;
+  TempDir dir_;
 };
 
 TEST_F(LoaderTest, Loader240With300BytesOfType663SendsOneBlockAndLeavesTheLast44Bytes) {
@@ -402,7 +394,7 @@ TEST_F(LoaderTest, CancelBetweenBlocksEndsAfterTheBlockUnderWay) {
 
 TEST_F(LoaderTest, MissingFileIsNamedAndNothingIsSent) {
   MakeDevice(240, 663);
-  const std::string name = dir_ + "/none.bin";
+  const std::string name = dir_.File("none.bin");
   EXPECT_EQ(link->RunLoader240(name, true, kClock4800, 663), LoaderOutcome::kFileRefused);
   EXPECT_EQ(ui.shown, std::vector<std::string>{"error: Не могу найти файл " + name + "."});
   EXPECT_TRUE(Frames().empty());
@@ -441,7 +433,7 @@ TEST_F(LoaderTest, FileThatIsNoImageIsRefusedByNameBeforeAnythingIsSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.address) + " " + c.name);
-    const std::string path = dir_ + "/" + c.name;
+    const std::string path = dir_.File(c.name);
     if (!std::filesystem::exists(path)) {
       ASSERT_TRUE(c.make(path));
     }
@@ -594,7 +586,7 @@ TEST_F(LoaderTest, Loader241TakesTheLongestImageItsBlockAddressesReach) {
   // Command 20 carries 24 address bits, 1024 per block: 16384 blocks and a part block are read;
   // one block more would land on block 1 and is refused as the file it is (see above).
   MakeDevice(241, 65);
-  const std::string path = dir_ + "/longest.bin";
+  const std::string path = dir_.File("longest.bin");
   ASSERT_TRUE(MakeSparseFile(path, dl::kLoader241ImageMaxBytes));
   ui.onProgress = [](platform::ScriptedProgress& p) { p.cancelled = true; };
   EXPECT_EQ(link->RunLoader241(path, true, 65, 3), LoaderOutcome::kCancelled);

@@ -2,6 +2,7 @@
 
 #include "IniFls.h"
 #include "link_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -99,10 +100,8 @@ TEST_F(PortTest, BaudRateIsReadBackFromAnOpenPortAndStoredOnAClosedOne) {
 
 TEST_F(PortTest, ConfigReadsAndWritesThePortUnderRS232) {
   MakeLink({2, 16});
-  char name[] = "/tmp/pic32boot-port-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ::close(fd);
-  ::unlink(name);
+  const TempDir dir;
+  const std::string name = dir.File("pic32boot.ini");
   {
     platform::TMIniFile ini(name);
     link->ReadConfig(ini);  // no "Port" key: the port PortNumber names
@@ -123,7 +122,6 @@ TEST_F(PortTest, ConfigReadsAndWritesThePortUnderRS232) {
     link->ReadConfig(ini);
     EXPECT_EQ(link->PortNumber, 2);
   }
-  ::unlink(name);
 }
 
 TEST_F(PortTest, PortDialogListsFreePortsWithPathsAndOpensTheChoice) {

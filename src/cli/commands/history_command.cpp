@@ -20,6 +20,7 @@
 #include "cli_texts.h"
 #include "commands/command_set.h"
 #include "file_io.h"
+#include "port_table.h"
 #include "run/exit_status.h"
 #include "run/gang.h"
 #include "run/run_record.h"
@@ -53,7 +54,7 @@ std::string PortCell(const QJsonObject& line) {
   const int number = line.value("port").toInt();
   const std::string path = Field(line, "portPath");
   if (number <= 0) return path;
-  return "COM" + std::to_string(number) + (path.empty() ? "" : " " + path);
+  return platform::PortName(number) + (path.empty() ? "" : " " + path);
 }
 
 // The type and version the device reported.

@@ -20,10 +20,6 @@
 namespace cli {
 namespace {
 
-constexpr char kRomTooShort[] =
-    "Файл прошивки повреждён: он короче 7 байт окончания (DeviceType, DeviceVersion, "
-    "BaseAddress).";
-
 bool HasExtension(const std::string& path, const char* extension) {
   return QFileInfo(QString::fromStdString(path))
              .suffix()
@@ -41,7 +37,7 @@ int InspectRom(CommandContext& context, const std::string& path,
                    {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
-    context.ui.ShowError(kRomTooShort);
+    context.ui.ShowError(boot::texts::kFirmwareTooShort);
     return kExitFileRefused;
   }
   QJsonArray addresses;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "commands/command_set.h"
+#include "port_table.h"
 #include "ports/port_list.h"
 #include "run/device_step.h"
 #include "run/exit_status.h"
@@ -54,7 +55,7 @@ class PortsCommand : public Command {
       const platform::UsbSerialPort usb = row.usb.value_or(platform::UsbSerialPort{});
       // What the devices say of themselves may hold anything: escaped for the terminal (the
       // JSON above carries it as it is, QJsonDocument escaping it there).
-      cells.push_back({row.number ? "COM" + std::to_string(row.number) : "-",
+      cells.push_back({row.number ? platform::PortName(row.number) : "-",
                        platform::TerminalSafe(row.path), UsbIdText(usb),
                        platform::TerminalSafe(usb.serialNumber),
                        platform::TerminalSafe(usb.manufacturer),

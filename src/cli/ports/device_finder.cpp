@@ -41,18 +41,8 @@ std::string DescribeUsbPort(const platform::UsbSerialPort& port) {
   return details.empty() ? path : path + " (" + details + ")";
 }
 
-std::vector<platform::UsbSerialPort> DeviceFinder::Candidates() const {
-  std::vector<platform::UsbSerialPort> found;
-  for (const platform::UsbSerialPort& port : usb_.List()) {
-    if (!boot::IsDevicePort(port)) continue;
-    if (!serialNumber_.empty() && port.serialNumber != serialNumber_) continue;
-    found.push_back(port);
-  }
-  return found;
-}
-
 platform::UsbSerialPort DeviceFinder::FindSingle() {
-  const std::vector<platform::UsbSerialPort> found = Candidates();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() == 1) {
     Follow(found.front());
     return found.front();
@@ -69,7 +59,7 @@ platform::UsbSerialPort DeviceFinder::FindSingle() {
 }
 
 platform::UsbSerialPort DeviceFinder::FindAtStart(bool waitForOne) {
-  if (waitForOne && Candidates().empty()) {
+  if (waitForOne && boot::DevicePorts(usb_, serialNumber_).empty()) {
     Follow({});
     return {};
   }
@@ -77,7 +67,7 @@ platform::UsbSerialPort DeviceFinder::FindAtStart(bool waitForOne) {
 }
 
 std::optional<std::string> DeviceFinder::Moved() {
-  const std::vector<platform::UsbSerialPort> found = Candidates();
+  const std::vector<platform::UsbSerialPort> found = boot::DevicePorts(usb_, serialNumber_);
   if (found.size() != 1) return std::nullopt;
   if (serialNumber_.empty()) serialNumber_ = found.front().serialNumber;
   if (found.front().path == path_) return std::nullopt;

@@ -39,8 +39,6 @@ class DeviceFinder {
   const std::string& SerialNumber() const { return serialNumber_; }
 
  private:
-  std::vector<platform::UsbSerialPort> Candidates() const;
-
   const platform::UsbSerialLookup& usb_;
   std::string path_;
   std::string serialNumber_;

@@ -5,20 +5,15 @@
 #include <QCoreApplication>
 
 #include "program_install.h"
+#include "service_record.h"
 
 namespace cli {
-namespace {
-
-// The window's program name: its ini file and its per-user folder are named after it.
-constexpr char kWindowProgramName[] = "pic32boot";
-
-}  // namespace
 
 ProgramPlace CurrentProgramPlace() {
   // The per-user folder is named after the window, whose files the command line shares.
   ProgramPlace place;
   place.programDir = QCoreApplication::applicationDirPath().toStdString();
-  place.userDataDir = platform::UserDataFolder(kWindowProgramName);
+  place.userDataDir = platform::UserDataFolder(platform::kWindowProgramName);
   place.installed = platform::IsInstalledCopy(place.programDir);
   if (!place.installed && ::access(place.programDir.c_str(), W_OK) == 0) {
     place.foreignFolder =
@@ -35,7 +30,7 @@ std::string SettingsFolder(const ProgramPlace& place) {
 std::string WindowIniPath(const ProgramPlace& place) {
   const std::string folder = SettingsFolder(place);
   if (folder.empty()) return {};
-  return folder + "/" + kWindowProgramName + ".ini";
+  return folder + "/" + platform::kWindowProgramName + ".ini";
 }
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include "cli_texts.h"
 #include "file_io.h"
 #include "port_holders.h"
+#include "port_table.h"
 #include "ports/port_access.h"
 #include "ports/port_map.h"
 #include "run/device_session.h"
@@ -25,11 +26,10 @@ namespace {
 // status, with the reason shown, when the port is not to be used at all: something that is no
 // serial line (wrong usage: nothing is opened), or a port this user may not open.
 std::optional<int> AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
-  ui.Say(port.boundForRun
-             ? texts::kPortPrefix + port.path
-             : texts::kPortPrefix + ("COM" + std::to_string(port.number)) + " (" + port.path + ")");
+  ui.Say(port.boundForRun ? boot::texts::kPortPrefix + port.path
+                          : boot::texts::kPortPrefix + platform::PortLabel(port.number, port.path));
   if (port.path.empty()) {
-    ui.SayError(texts::kPortPrefix + ("COM" + std::to_string(port.number)) +
+    ui.SayError(boot::texts::kPortPrefix + platform::PortName(port.number) +
                 boot::texts::kPortNotBound);
     return kExitUsage;
   }
@@ -39,7 +39,7 @@ std::optional<int> AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
     return kExitUsage;
   }
   if (node.kind == platform::PortNode::kMissing) {
-    ui.Say(texts::kPortPrefix + port.path + texts::kPortAbsentSuffix);
+    ui.Say(boot::texts::kPortPrefix + port.path + texts::kPortAbsentSuffix);
     return std::nullopt;
   }
   if (::access(port.path.c_str(), R_OK | W_OK) != 0) {
@@ -53,8 +53,8 @@ std::optional<int> AnnouncePort(TerminalUi& ui, const ResolvedPort& port) {
 // one; without a word the user would only see the wait for the device.
 void AnnounceHeldPort(TerminalUi& ui, const std::string& path) {
   const std::vector<platform::PortHolder> holders = platform::PortHolders(path);
-  ui.Say(holders.empty() ? texts::kPortPrefix + path + texts::kPortBusySuffix
-                         : texts::kPortPrefix + path + texts::kPortBusyBy +
+  ui.Say(holders.empty() ? boot::texts::kPortPrefix + path + texts::kPortBusySuffix
+                         : boot::texts::kPortPrefix + path + texts::kPortBusyBy +
                                platform::HoldersText(holders) + texts::kPortBusyWaiting);
 }
 

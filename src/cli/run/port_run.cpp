@@ -10,6 +10,8 @@
 #include "cli_texts.h"
 #include "file_io.h"
 #include "frame_trace.h"
+#include "link_texts.h"
+#include "port_table.h"
 #include "run/exit_status.h"
 #include "run/run_record.h"
 #include "text_escape.h"
@@ -20,7 +22,7 @@ namespace {
 
 std::string PortText(const std::optional<PortArgument>& port) {
   if (!port) return {};
-  return port->number ? "COM" + std::to_string(port->number) : port->path;
+  return port->number ? platform::PortName(port->number) : port->path;
 }
 
 // Writes the frames kept to a new file in --trace-dir, else beside the backups; says where, or

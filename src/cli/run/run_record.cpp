@@ -9,7 +9,6 @@
 namespace cli {
 namespace {
 
-constexpr char kProgram[] = "pic32boot-cli";
 constexpr char kDefaultRecord[] = "~/.local/share/pic32boot/service-record.jsonl";
 
 }  // namespace
@@ -23,7 +22,7 @@ std::string RecordPath(const ProgramPlace& place, const RunOptions& options) {
 void AppendRunRecord(const RunSetup& setup, CommandContext& context, int status, double seconds,
                      const std::string& error) {
   platform::ServiceRecordEntry& entry = context.record;
-  entry.program = kProgram;
+  entry.program = platform::kCliProgramName;
   entry.version = platform::ProgramVersion();
   entry.command = setup.commandName;
   entry.outcome = OutcomeName(status);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "boot_texts.h"
+#include "port_table.h"
 #include "ports/port_map.h"
 #include "run/exit_status.h"
 #include "run/port_run.h"
@@ -39,8 +40,7 @@ std::string PortPathOf(const PortArgument& port, const ProgramPlace& place) {
 // would show «Ожидаю подключения МК.» for ever, or fail every pass as a device.
 std::optional<std::string> UnusablePort(const PortArgument& port, const std::string& path) {
   if (path.empty()) {
-    return boot::texts::kPortPrefix + ("COM" + std::to_string(port.number)) +
-           boot::texts::kPortNotBound;
+    return boot::texts::kPortPrefix + platform::PortName(port.number) + boot::texts::kPortNotBound;
   }
   const platform::PortNodeCheck node = platform::CheckPortPath(path);
   if (node.kind == platform::PortNode::kNotSerial) {

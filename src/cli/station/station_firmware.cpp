@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "boot_texts.h"
 #include "file_io.h"
 #include "rom_image.h"
 #include "station/station_texts.h"
@@ -101,7 +102,7 @@ std::optional<StationFirmware> StationFirmware::Load(const std::string& path,
   // A file shorter than its trailer fits no device: refused before the station starts, not at
   // every device.
   if (!boot::ParseRomImage(*bytes)) {
-    say(texts::kStationFirmwareDamaged);
+    say(boot::texts::kFirmwareTooShort);
     return std::nullopt;
   }
   firmware.digest_ = platform::DigestOf(*bytes);

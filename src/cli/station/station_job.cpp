@@ -1,5 +1,6 @@
 #include "station/station_job.h"
 
+#include "boot_texts.h"
 #include "digest.h"
 #include "run/device_step.h"
 #include "run/exit_status.h"

@@ -113,8 +113,8 @@ void StationLoop::ServeUsbPorts() {
   board_.Say(texts::kStationWaiting, TextKind::kNote);
   for (;;) {
     std::map<std::string, platform::UsbSerialPort> present;
-    for (const platform::UsbSerialPort& port : usb_->List()) {
-      if (boot::IsDevicePort(port)) present.emplace(DeviceKey(port), port);
+    for (const platform::UsbSerialPort& port : boot::DevicePorts(*usb_)) {
+      present.emplace(DeviceKey(port), port);
     }
     for (auto it = served.begin(); it != served.end();) {
       Slot& slot = it->second;

@@ -25,8 +25,7 @@ inline constexpr char kVisitStoppedEnd[] = ").";
 
 // What a stopped visit left in the device.
 inline constexpr char kVisitStateUntouched[] = "Состояние МК: прошивка и настройки не изменены.";
-inline constexpr char kVisitStateFirmwareIncomplete[] =
-    "Состояние МК: прошивка неполная — загрузите прошивку снова.";
+// The firmware partly written: boot::texts::kStateFirmwareIncomplete.
 inline constexpr char kVisitStateFactorySettings[] =
     "Состояние МК: новая прошивка с заводскими настройками — запишите настройки из резервной "
     "копии.";

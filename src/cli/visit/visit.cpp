@@ -391,7 +391,7 @@ const char* VisitStateText(boot::DeviceState state) {
       return texts::kVisitStateUntouched;
     case boot::DeviceState::FirmwareIncomplete:
     case boot::DeviceState::FirmwareUnfinished:
-      return texts::kVisitStateFirmwareIncomplete;
+      return boot::texts::kStateFirmwareIncomplete;
     case boot::DeviceState::FactorySettings:
       return texts::kVisitStateFactorySettings;
     case boot::DeviceState::SettingsIncomplete:
