@@ -108,7 +108,7 @@ TEST_F(BackupTest, FailedPageLeavesNoFileAndEndsFailedWithTheLinksMessage) {
 }
 
 // The message names the file and the folder and says why in the user's words (a full disk says
-// "на диске нет места": tests/unit/file_io_test.cpp).
+// "на диске нет места": tests/platform/file_io_test.cpp).
 
 TEST_F(BackupTest, FolderThatCannotBeWrittenIsRefusedAndLeavesNoFile) {
   env->backupDir = Folder() + "/missing";
