@@ -1,40 +1,35 @@
 #include "step_ending.h"
 
+#include <cstddef>
+
 namespace boot {
 
+namespace {
+
+// Each ending's word and exit status, in the order of the enumeration.
+struct EndingFacts {
+  const char* word;
+  int status;
+};
+constexpr EndingFacts kEndings[] = {
+    {"done", kExitDone},
+    {"failed", kExitFailed},
+    {"usage", kExitUsage},
+    {"file refused", kExitFileRefused},
+    {"interrupted", kExitInterrupted},
+    {"cancelled", kExitInterrupted},
+};
+static_assert(sizeof kEndings / sizeof kEndings[0] == static_cast<size_t>(Ending::Cancelled) + 1,
+              "one entry for each ending");
+
+}  // namespace
+
 const char* EndingWord(Ending ending) {
-  switch (ending) {
-    case Ending::Done:
-      return "done";
-    case Ending::Failed:
-      return "failed";
-    case Ending::Usage:
-      return "usage";
-    case Ending::FileRefused:
-      return "file refused";
-    case Ending::Interrupted:
-      return "interrupted";
-    case Ending::Cancelled:
-      break;
-  }
-  return "cancelled";
+  return kEndings[static_cast<size_t>(ending)].word;
 }
 
 int EndingStatus(Ending ending) {
-  switch (ending) {
-    case Ending::Done:
-      return kExitDone;
-    case Ending::Failed:
-      return kExitFailed;
-    case Ending::Usage:
-      return kExitUsage;
-    case Ending::FileRefused:
-      return kExitFileRefused;
-    case Ending::Interrupted:
-    case Ending::Cancelled:
-      break;
-  }
-  return kExitInterrupted;
+  return kEndings[static_cast<size_t>(ending)].status;
 }
 
 Ending EndingOfStatus(int status) {
