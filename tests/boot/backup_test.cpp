@@ -135,4 +135,32 @@ TEST_F(BackupTest, CancelWhileWaitingWritesNothing) {
   EXPECT_EQ(ui.liveProgress, nullptr);
 }
 
+// A step learns its device's USB serial number from its own port alone: a list of every serial
+// port of the machine walks thousands of files under /sys, once per step on every port of a gang.
+TEST_F(BackupTest, LooksUpOnlyItsOwnPortsUsbIdentityNeverTheWholeList) {
+  struct CountingUsb : platform::UsbSerialLookup {
+    std::vector<platform::UsbSerialPort> List() const override {
+      ++lists;
+      return {};
+    }
+    std::optional<platform::UsbSerialPort> PortAt(const std::string& path) const override {
+      looked.push_back(path);
+      platform::UsbSerialPort port;
+      port.path = path;
+      port.hasUsbIds = true;
+      port.serialNumber = "SN7";
+      return port;
+    }
+    mutable int lists = 0;
+    mutable std::vector<std::string> looked;
+  } usb;
+  boot::StepEnv counted{*link, ui, files, messages, clock, usb, state, Folder()};
+  counted.now = env->now;
+  const boot::StepReport report = boot::Backup(counted);
+  EXPECT_EQ(report.outcome, boot::Outcome::Done);
+  EXPECT_EQ(report.usbSerial, "SN7");
+  EXPECT_EQ(usb.lists, 0);
+  EXPECT_EQ(usb.looked, std::vector<std::string>{platform::DefaultPortPath(1)});
+}
+
 }  // namespace

@@ -119,8 +119,8 @@ TEST(QtSerialHandle, BytesReadAheadComeNextAndGoWithAPurge) {
     if (port.Read(got.data(), 1) != 1) return std::vector<uint8_t>{};
     got.resize(got[0]);
     for (size_t have = 1; have < got.size() && port.WaitReadable(1000);) {
-      have += static_cast<size_t>(
-          port.Read(got.data() + have, static_cast<int>(got.size() - have)));
+      have +=
+          static_cast<size_t>(port.Read(got.data() + have, static_cast<int>(got.size() - have)));
     }
     return got;
   };
@@ -246,7 +246,9 @@ TEST(QtSerialHandle, OpenTakesNothingButASerialLine) {
 }
 
 // A program that opens the port without taking its lock (a terminal program, `exec 3<>PORT` in a
-// script) holds it all the same: the port is neither free nor opened until it lets go.
+// script) holds it all the same: the port is neither free nor opened until it lets go; also when
+// it comes between two opens of the same handle (which looks through /proc again only when the
+// kernel has reported an open of the node by someone else since).
 TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
   // The master not inherited by the other program: a holder of the master is the device's end.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -254,22 +256,40 @@ TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const std::string slave = ::ptsname(master);
-  QProcess other;
-  other.setProgram("/bin/sh");
-  // The shell opens the port and says so; then it waits on its standard input.
-  other.setArguments(
-      {"-c", "exec 3<>\"$0\"; echo open; exec cat >/dev/null", QString::fromStdString(slave)});
-  other.start();
-  ASSERT_TRUE(other.waitForStarted(5000));
-  ASSERT_TRUE(other.waitForReadyRead(5000));
-  ASSERT_EQ(other.readAllStandardOutput(), "open\n");
+  const auto hold = [&slave](QProcess& other) {
+    other.setProgram("/bin/sh");
+    // The shell opens the port and says so; then it waits on its standard input.
+    other.setArguments(
+        {"-c", "exec 3<>\"$0\"; echo open; exec cat >/dev/null", QString::fromStdString(slave)});
+    other.start();
+    return other.waitForStarted(5000) && other.waitForReadyRead(5000) &&
+           other.readAllStandardOutput() == "open\n";
+  };
+  const auto letGo = [](QProcess& other) {
+    other.closeWriteChannel();
+    return other.waitForFinished(5000);
+  };
 
   platform::QtSerialHandle handle;
-  EXPECT_FALSE(handle.Probe(slave));
-  EXPECT_FALSE(handle.Open(slave));
-  other.closeWriteChannel();
-  ASSERT_TRUE(other.waitForFinished(5000));
+  {
+    QProcess other;
+    ASSERT_TRUE(hold(other));
+    EXPECT_FALSE(handle.Probe(slave));
+    EXPECT_FALSE(handle.Open(slave));
+    ASSERT_TRUE(letGo(other));
+  }
   EXPECT_TRUE(handle.Probe(slave));
+  EXPECT_TRUE(handle.Open(slave));
+  handle.Close();
+  EXPECT_TRUE(handle.Open(slave));
+  handle.Close();
+  {
+    QProcess other;
+    ASSERT_TRUE(hold(other));
+    EXPECT_FALSE(handle.Open(slave));
+    EXPECT_FALSE(handle.Open(slave));
+    ASSERT_TRUE(letGo(other));
+  }
   EXPECT_TRUE(handle.Open(slave));
   handle.Close();
   ::close(master);
