@@ -11,8 +11,8 @@
 // instructions of one upload beyond the program's start, counted by valgrind's callgrind (the same
 // count from run to run whatever else the machine does), per exchange.
 //
-// Usage: bench_gang [--blocks N] [--repeat N] [--processes N] [--opens N] [--skip-callgrind]
-//                   [--keep DIR]
+// Usage: bench_gang [--blocks N] [--repeat N] [--processes N] [--opens N] [--skip-gang]
+//                   [--skip-open] [--skip-callgrind] [--keep DIR]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,6 +44,8 @@ struct Options {
   int repeat = 3;
   int processes = 5000;
   int opens = 50;
+  bool gang = true;
+  bool open = true;
   bool callgrind = true;
   std::string keep;
 };
@@ -62,6 +64,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.opens = std::atoi(argv[++i]);
     } else if (name == "--skip-callgrind") {
       o.callgrind = false;
+    } else if (name == "--skip-gang") {
+      o.gang = false;
+    } else if (name == "--skip-open") {
+      o.open = false;
     } else if (name == "--keep" && hasValue) {
       o.keep = argv[++i];
     } else {
@@ -225,7 +231,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: bench_gang [--blocks N] [--repeat N] [--processes N] [--opens N] "
-                 "[--skip-callgrind] [--keep DIR]\n");
+                 "[--skip-gang] [--skip-open] [--skip-callgrind] [--keep DIR]\n");
     return 2;
   }
   // A killed simulator's pty must not end this program.
@@ -246,29 +252,31 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("gang upload, %d blocks a port, instant devices, median of %d runs\n", o.blocks,
-              o.repeat);
-  std::printf("%6s %9s %7s %9s %8s %10s %11s %9s\n", "ports", "wall s", "x one", "cpu s", "% core",
-              "exchanges", "cpu/exch us", "peak MB");
-  double oneWall = 0;
   bool failed = false;
-  for (const int ports : {1, 8, 32}) {
-    std::vector<GangRun> runs;
-    for (int r = 0; r < o.repeat; ++r) {
-      runs.push_back(RunGang(dir, rom, ports, r));
-      if (!runs.back().ok) failed = true;
+  if (o.gang) {
+    std::printf("gang upload, %d blocks a port, instant devices, median of %d runs\n", o.blocks,
+                o.repeat);
+    std::printf("%6s %9s %7s %9s %8s %10s %11s %9s\n", "ports", "wall s", "x one", "cpu s",
+                "% core", "exchanges", "cpu/exch us", "peak MB");
+    double oneWall = 0;
+    for (const int ports : {1, 8, 32}) {
+      std::vector<GangRun> runs;
+      for (int r = 0; r < o.repeat; ++r) {
+        runs.push_back(RunGang(dir, rom, ports, r));
+        if (!runs.back().ok) failed = true;
+      }
+      std::sort(runs.begin(), runs.end(),
+                [](const GangRun& a, const GangRun& b) { return a.wall < b.wall; });
+      const GangRun& m = runs[runs.size() / 2];
+      if (ports == 1) oneWall = m.wall;
+      std::printf("%6d %9.3f %7.3f %9.3f %8.1f %10ld %11.1f %9.1f\n", ports, m.wall,
+                  oneWall > 0 ? m.wall / oneWall : 0.0, m.cpu, 100.0 * m.cpu / m.wall, m.exchanges,
+                  m.exchanges > 0 ? m.cpu * 1e6 / static_cast<double>(m.exchanges) : 0.0,
+                  static_cast<double>(m.peakKb) / 1024.0);
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const GangRun& a, const GangRun& b) { return a.wall < b.wall; });
-    const GangRun& m = runs[runs.size() / 2];
-    if (ports == 1) oneWall = m.wall;
-    std::printf("%6d %9.3f %7.3f %9.3f %8.1f %10ld %11.1f %9.1f\n", ports, m.wall,
-                oneWall > 0 ? m.wall / oneWall : 0.0, m.cpu, 100.0 * m.cpu / m.wall, m.exchanges,
-                m.exchanges > 0 ? m.cpu * 1e6 / static_cast<double>(m.exchanges) : 0.0,
-                static_cast<double>(m.peakKb) / 1024.0);
   }
 
-  {
+  if (o.open) {
     bench::Simulator sim({PIC32BOOT_SIM_PATH, "--power-delay", "0"},
                          (dir / "open-sim.err").string(), false);
     if (sim.Pty().empty()) return 1;
