@@ -205,18 +205,35 @@ long long CallgrindTotal(const fs::path& file) {
   return -1;
 }
 
+// The program `name` on the PATH; empty when there is none.
+std::string OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= folders.size()) {
+    const size_t colon = std::min(folders.find(':', from), folders.size());
+    const std::string candidate = folders.substr(from, colon - from) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = colon + 1;
+  }
+  return "";
+}
+
 // Runs `args` under callgrind; the instructions it counted, or -1.
 long long Instructions(const fs::path& dir, const std::string& name,
                        std::vector<std::string> args) {
   const fs::path out = dir / ("callgrind-" + name + ".out");
-  args.insert(args.begin(),
-              {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.string()});
+  const std::string valgrind = OnPath("valgrind");
+  if (valgrind.empty()) {
+    std::fprintf(stderr, "bench_gang: valgrind is not installed (Debian's valgrind)\n");
+    return -1;
+  }
+  args.insert(args.begin(), {valgrind, "--tool=callgrind", "--callgrind-out-file=" + out.string()});
   const DevNull devNull;
   bench::Process run(args, devNull.fd, (dir / ("callgrind-" + name + ".err")).string());
   const int status = run.Wait(-1);
   if (status != 0) {
-    std::fprintf(stderr, "bench_gang: valgrind %s ended with status %d (is valgrind installed?)\n",
-                 name.c_str(), status);
+    std::fprintf(stderr, "bench_gang: valgrind %s ended with status %d\n", name.c_str(), status);
     return -1;
   }
   return CallgrindTotal(out);
