@@ -1,6 +1,7 @@
 #include "port_openers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -23,16 +25,6 @@ struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
 using Folder = std::unique_ptr<DIR, FolderCloser>;
-
-// Where a /proc/PID/fd entry leads, as the kernel names it; "" when it cannot be read. The kernel
-// names each descriptor's file there without touching it, while a stat() reaches the file itself,
-// which can hang for good on a network mount that no longer answers.
-std::string LinkTarget(const std::string& path) {
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return "";
-  return std::string(target, static_cast<size_t>(n));
-}
 
 bool IsNumber(const std::string& name) {
   return !name.empty() &&
@@ -75,7 +67,13 @@ std::string ProcessName(const std::string& procRoot, pid_t pid) {
   return name.empty() ? "?" : name;
 }
 
-std::vector<PortHolder> OtherOpeners(const std::string& devicePath, const std::string& procRoot) {
+namespace {
+
+// The processes other than this one that have `devicePath`'s node open, in /proc's order; with
+// `firstOnly` the search ends at the first. One folder of /proc a process and one readlinkat a
+// descriptor, all relative to open folders, so that nothing is built or looked up twice.
+std::vector<PortHolder> FindOpeners(const std::string& devicePath, const std::string& procRoot,
+                                    bool firstOnly) {
   std::vector<PortHolder> openers;
   char resolved[PATH_MAX];
   if (!::realpath(devicePath.c_str(), resolved)) return openers;
@@ -83,31 +81,56 @@ std::vector<PortHolder> OtherOpeners(const std::string& devicePath, const std::s
   const long ptyIndex = PtyIndex(node);
   const Folder proc(::opendir(procRoot.c_str()));
   if (!proc) return openers;
+  const int procFd = ::dirfd(proc.get());
   const std::string self = std::to_string(::getpid());
+  char target[PATH_MAX];
   while (const dirent* entry = ::readdir(proc.get())) {
-    const std::string pid = entry->d_name;
-    if (!IsNumber(pid) || pid == self) continue;
-    const std::string processFolder = procRoot + "/" + pid;
-    const Folder fds(::opendir((processFolder + "/fd").c_str()));
-    if (!fds) continue;  // another user's process, or one that has just ended
+    const char* pid = entry->d_name;
+    if (!IsNumber(pid) || self == pid) continue;
+    // Another user's process, or one that has just ended: its folder does not open.
+    const int fdFolder =
+        ::openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFolder < 0) continue;
+    const Folder fds(::fdopendir(fdFolder));
+    if (!fds) {
+      ::close(fdFolder);
+      continue;
+    }
     bool opens = false;
     bool holdsMaster = false;
     while (const dirent* fd = ::readdir(fds.get())) {
       if (fd->d_name[0] == '.') continue;
-      const std::string target = LinkTarget(processFolder + "/fd/" + fd->d_name);
-      if (target == node) {
+      // The kernel names each descriptor's file without touching it, while a stat() reaches the
+      // file itself, which can hang for good on a network mount that no longer answers.
+      const ssize_t n = ::readlinkat(fdFolder, fd->d_name, target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      if (node == target) {
         opens = true;
-      } else if (ptyIndex >= 0 && (target == "/dev/ptmx" || target == "/dev/pts/ptmx") &&
-                 IsMasterOf(processFolder, fd->d_name, ptyIndex)) {
+      } else if (ptyIndex >= 0 &&
+                 (std::strcmp(target, "/dev/ptmx") == 0 ||
+                  std::strcmp(target, "/dev/pts/ptmx") == 0) &&
+                 IsMasterOf(procRoot + "/" + pid, fd->d_name, ptyIndex)) {
         holdsMaster = true;
       }
     }
     if (opens && !holdsMaster) {
-      const auto number = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+      const auto number = static_cast<pid_t>(std::strtol(pid, nullptr, 10));
       openers.push_back({number, ProcessName(procRoot, number)});
+      if (firstOnly) break;
     }
   }
   return openers;
+}
+
+}  // namespace
+
+std::vector<PortHolder> OtherOpeners(const std::string& devicePath, const std::string& procRoot) {
+  return FindOpeners(devicePath, procRoot, false);
+}
+
+bool HasOtherOpener(const std::string& devicePath, const std::string& procRoot) {
+  return !FindOpeners(devicePath, procRoot, true).empty();
 }
 
 }  // namespace platform

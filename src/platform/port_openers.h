@@ -21,6 +21,9 @@ namespace platform {
 std::vector<PortHolder> OtherOpeners(const std::string& devicePath,
                                      const std::string& procRoot = "/proc");
 
+// Whether any other process has the node open (OtherOpeners, ending at the first one found).
+bool HasOtherOpener(const std::string& devicePath, const std::string& procRoot = "/proc");
+
 // The command name of process `pid` (/proc/PID/comm); "?" when it cannot be read.
 std::string ProcessName(const std::string& procRoot, pid_t pid);
 

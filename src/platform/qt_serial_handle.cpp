@@ -100,9 +100,10 @@ bool SameDevice(int a, int b) {
 }
 
 // Whether `path` is a serial line that exists and that no other program has open, judged without
-// opening it (see serial_port_node.h and port_openers.h).
+// opening it (see serial_port_node.h and port_openers.h). The look through /proc costs most, so it
+// comes last.
 bool UsablePort(const std::string& path) {
-  return CheckPortPath(path).kind == PortNode::kSerialLine && OtherOpeners(path).empty();
+  return CheckPortPath(path).kind == PortNode::kSerialLine && !HasOtherOpener(path);
 }
 
 }  // namespace
@@ -128,9 +129,15 @@ bool QtSerialHandle::Probe(const std::string& path) {
 
 bool QtSerialHandle::Open(const std::string& path) {
   Close();
-  // Nothing that is no serial line is opened for writing (the system console, /dev/null, a regular
-  // file), and no port that another program uses without its lock.
-  if (!UsablePort(path)) return false;
+  // Nothing that is no serial line is opened for writing (the system console, /dev/null or a
+  // regular file), and no port that another program uses without its lock. The look for such a
+  // program is made again only when the node may have been opened by someone else since the last
+  // one (the wait for the device opens its port pass after pass).
+  if (CheckPortPath(path).kind != PortNode::kSerialLine) return false;
+  if (!openWatch_.KnownFree(path)) {
+    if (HasOtherOpener(path)) return false;
+    openWatch_.StartAfterLook(path);
+  }
   lockFd_ = LockNode(path);
   if (lockFd_ < 0) return false;
   port_->setPortName(QString::fromStdString(path));
@@ -139,8 +146,10 @@ bool QtSerialHandle::Open(const std::string& path) {
     if (port_->isOpen()) port_->close();
     ::close(lockFd_);
     lockFd_ = -1;
+    openWatch_.ForgetOwn();
     return false;
   }
+  openWatch_.ForgetOwn();
   openPath_ = path;
   hasModemLines_ = true;
   return true;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "node_open_watch.h"
 #include "serial_handle.h"
 
 namespace platform {
@@ -44,6 +45,8 @@ class QtSerialHandle : public SerialHandle {
   std::unique_ptr<QSerialPort> port_;
   std::string openPath_;
   int lockFd_ = -1;  // a descriptor of the device node that holds the advisory lock
+  // Whether others opened the node since /proc last showed it free (see Open).
+  NodeOpenWatch openWatch_;
   bool hasModemLines_ = true;  // false once the open port has refused a modem line
   // Bytes taken from the descriptor beyond what a Read asked for (a reply that came with its
   // echo), handed out first by the next Read. Filled only while QSerialPort's own buffer is empty,

@@ -2,6 +2,8 @@
 
 #include <QSerialPortInfo>
 
+#include "usb_port_node.h"
+
 namespace platform {
 
 std::vector<UsbSerialPort> QtUsbSerialLookup::List() const {
@@ -18,6 +20,10 @@ std::vector<UsbSerialPort> QtUsbSerialLookup::List() const {
     ports.push_back(std::move(port));
   }
   return ports;
+}
+
+std::optional<UsbSerialPort> QtUsbSerialLookup::PortAt(const std::string& path) const {
+  return UsbPortOfNode(path);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // is found without a registry.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class UsbSerialLookup {
   virtual ~UsbSerialLookup() = default;
   // The serial ports present now, in the system's order.
   virtual std::vector<UsbSerialPort> List() const = 0;
+  // The listed port that is the file `path` names (a /dev/serial/by-id link, /dev/ttyACM0), or
+  // nothing. A lookup that can read one port's identity without listing them all does so.
+  virtual std::optional<UsbSerialPort> PortAt(const std::string& path) const;
 };
 
 // For programs and tests that have no USB lookup: no port at all.

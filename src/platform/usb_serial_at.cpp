@@ -15,15 +15,20 @@ std::string SameFile(const std::string& path) {
 
 }  // namespace
 
+std::optional<UsbSerialPort> UsbSerialLookup::PortAt(const std::string& path) const {
+  if (path.empty()) return std::nullopt;
+  const std::string file = SameFile(path);
+  for (UsbSerialPort& port : List()) {
+    if (SameFile(port.path) == file) return std::move(port);
+  }
+  return std::nullopt;
+}
+
 std::string UsbSerialAt(const UsbSerialLookup& usb, const std::string& path) {
   if (path.empty()) return {};
-  const std::string file = SameFile(path);
-  for (const UsbSerialPort& port : usb.List()) {
-    if (port.hasUsbIds && !port.serialNumber.empty() && SameFile(port.path) == file) {
-      return port.serialNumber;
-    }
-  }
-  return {};
+  const std::optional<UsbSerialPort> port = usb.PortAt(path);
+  if (!port || !port->hasUsbIds) return {};
+  return port->serialNumber;
 }
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// The serial number of the listed USB port that is the file `path` names (a /dev/serial/by-id
-// link, /dev/ttyACM0). Empty when no USB port with a serial number is that file: a
-// pseudo-terminal, an absent device, a device without one.
+// The serial number of the USB port that is the file `path` names (a /dev/serial/by-id link,
+// /dev/ttyACM0), as UsbSerialLookup::PortAt finds it. Empty when no USB port with a serial number
+// is that file: a pseudo-terminal, an absent device, a device without one.
 std::string UsbSerialAt(const UsbSerialLookup& usb, const std::string& path);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "boot_fixture.h"
+#include "fake_usb.h"
 #include "file_io.h"
 #include "link_error.h"
 #include "settings_file.h"
@@ -133,6 +134,20 @@ TEST_F(BackupTest, CancelWhileWaitingWritesNothing) {
   EXPECT_TRUE(FramesOf(5).empty());
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_EQ(ui.liveProgress, nullptr);
+}
+
+// A step learns its device's USB serial number from its own port alone: a list of every serial
+// port of the machine walks thousands of files under /sys, once per step on every port of a gang.
+TEST_F(BackupTest, LooksUpOnlyItsOwnPortsUsbIdentityNeverTheWholeList) {
+  FakeUsb usb;
+  usb.Set({DevicePort(platform::DefaultPortPath(1), "SN7"), DevicePort("/dev/ttyACM5", "SN8")});
+  boot::StepEnv counted{*link, ui, files, messages, clock, usb, state, Folder()};
+  counted.now = env->now;
+  const boot::StepReport report = boot::Backup(counted);
+  EXPECT_EQ(report.outcome, boot::Outcome::Done);
+  EXPECT_EQ(report.usbSerial, "SN7");
+  EXPECT_EQ(usb.Calls(), 0u);
+  EXPECT_EQ(usb.PortAtCalls(), 1u);
 }
 
 }  // namespace

@@ -244,7 +244,9 @@ TEST(QtSerialHandle, OpenTakesNothingButASerialLine) {
 }
 
 // A program that opens the port without taking its lock (a terminal program, `exec 3<>PORT` in a
-// script) holds it all the same: the port is neither free nor opened until it lets go.
+// script) holds it all the same: the port is neither free nor opened until it lets go; also when
+// it comes between two opens of the same handle (which looks through /proc again only when the
+// kernel has reported an open of the node by someone else since).
 TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
   // The master not inherited by the other program: a holder of the master is the device's end.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -252,22 +254,40 @@ TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const std::string slave = ::ptsname(master);
-  QProcess other;
-  other.setProgram("/bin/sh");
-  // The shell opens the port and says so; then it waits on its standard input.
-  other.setArguments(
-      {"-c", "exec 3<>\"$0\"; echo open; exec cat >/dev/null", QString::fromStdString(slave)});
-  other.start();
-  ASSERT_TRUE(other.waitForStarted(5000));
-  ASSERT_TRUE(other.waitForReadyRead(5000));
-  ASSERT_EQ(other.readAllStandardOutput(), "open\n");
+  const auto hold = [&slave](QProcess& other) {
+    other.setProgram("/bin/sh");
+    // The shell opens the port and says so; then it waits on its standard input.
+    other.setArguments(
+        {"-c", "exec 3<>\"$0\"; echo open; exec cat >/dev/null", QString::fromStdString(slave)});
+    other.start();
+    return other.waitForStarted(5000) && other.waitForReadyRead(5000) &&
+           other.readAllStandardOutput() == "open\n";
+  };
+  const auto letGo = [](QProcess& other) {
+    other.closeWriteChannel();
+    return other.waitForFinished(5000);
+  };
 
   platform::QtSerialHandle handle;
-  EXPECT_FALSE(handle.Probe(slave));
-  EXPECT_FALSE(handle.Open(slave));
-  other.closeWriteChannel();
-  ASSERT_TRUE(other.waitForFinished(5000));
+  {
+    QProcess other;
+    ASSERT_TRUE(hold(other));
+    EXPECT_FALSE(handle.Probe(slave));
+    EXPECT_FALSE(handle.Open(slave));
+    ASSERT_TRUE(letGo(other));
+  }
   EXPECT_TRUE(handle.Probe(slave));
+  EXPECT_TRUE(handle.Open(slave));
+  handle.Close();
+  EXPECT_TRUE(handle.Open(slave));
+  handle.Close();
+  {
+    QProcess other;
+    ASSERT_TRUE(hold(other));
+    EXPECT_FALSE(handle.Open(slave));
+    EXPECT_FALSE(handle.Open(slave));
+    ASSERT_TRUE(letGo(other));
+  }
   EXPECT_TRUE(handle.Open(slave));
   handle.Close();
   ::close(master);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,16 +44,39 @@ class FakeUsb : public platform::UsbSerialLookup {
     present_ = std::move(present);
   }
 
-  Ports List() const override {
+  Ports List() const override { return Current(calls_); }
+  // One port's identity, as a lookup that reads that port's own node gives it: the listed port
+  // with that path. Counted apart from the lists.
+  std::optional<platform::UsbSerialPort> PortAt(const std::string& path) const override {
+    for (platform::UsbSerialPort& port : Current(portAtCalls_)) {
+      if (port.path == path) return std::move(port);
+    }
+    return std::nullopt;
+  }
+  // The calls of List, and of PortAt.
+  size_t Calls() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return calls_;
+  }
+  size_t PortAtCalls() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return portAtCalls_;
+  }
+
+ private:
+  // The ports listed now; counts the call in `counter`.
+  Ports Current(size_t& counter) const {
     std::function<Ports()> source;
     std::function<bool(const platform::UsbSerialPort&)> present;
     Ports ports;
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      ++calls_;
+      ++counter;
       source = source_;
       present = present_;
-      if (!source && !script_.empty()) ports = script_[std::min(calls_ - 1, script_.size() - 1)];
+      // The script's list of the latest call to List (this one's, when it is one).
+      const size_t listed = calls_ == 0 ? 0 : calls_ - 1;
+      if (!source && !script_.empty()) ports = script_[std::min(listed, script_.size() - 1)];
     }
     if (source) ports = source();
     if (present) {
@@ -63,17 +87,13 @@ class FakeUsb : public platform::UsbSerialLookup {
     }
     return ports;
   }
-  size_t Calls() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return calls_;
-  }
 
- private:
   mutable std::mutex lock_;
   std::vector<Ports> script_;
   std::function<Ports()> source_;
   std::function<bool(const platform::UsbSerialPort&)> present_;
   mutable size_t calls_ = 0;
+  mutable size_t portAtCalls_ = 0;
 };
 
 // A USB serial port with its ids.
