@@ -256,7 +256,8 @@ class CliFileReports : public CliAgainstSimulator {
 
 struct ReportCase {
   const char* name;
-  QStringList args;  // "GOOD", "OTHER", "SHORT", "CUT", "NEGATIVE", "ROM" stand for the fixtures
+  // "GOOD", "OTHER", "ONEBYTE", "SHORT", "CUT", "NEGATIVE", "ROM" stand for the fixtures
+  QStringList args;
   int status;
   QStringList out;  // lines standard output holds
   const char* err;  // what standard error holds
@@ -268,12 +269,15 @@ TEST_P(CliReports, DescribeTheFilesOffline) {
   QByteArray other = factory_;
   other[170] = static_cast<char>(other[170] ^ 1);
   other[180] = static_cast<char>(other[180] ^ 1);
+  QByteArray oneByte = factory_;
+  oneByte[170] = static_cast<char>(oneByte[170] ^ 1);
   QByteArray negative = factory_;  // EntryCount overwritten with FF FF FF FF
   for (int i = 32; i < 36; ++i) negative[i] = static_cast<char>(0xFF);
   const QMap<QString, QString> files{
       {"GOOD", Brev("good.brev", factory_)},         {"OTHER", Brev("other.brev", other)},
       {"SHORT", Brev("short.brev", factory_, 60)},   {"CUT", Brev("cut.brev", factory_, 700)},
-      {"NEGATIVE", Brev("negative.brev", negative)}, {"ROM", MakeRom("firmware.rom", 2)}};
+      {"NEGATIVE", Brev("negative.brev", negative)}, {"ROM", MakeRom("firmware.rom", 2)},
+      {"ONEBYTE", Brev("one-byte.brev", oneByte)}};
   QStringList args = GetParam().args;
   for (auto it = files.begin(); it != files.end(); ++it) args.replaceInStrings(it.key(), *it);
 
@@ -330,6 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"diff", "GOOD", "OTHER"},
             0,
             {"запись 2: отличаются 2 байта, первый по адресу 170 (0x00AA)", "Файлы различаются."},
+            ""},
+        ReportCase{
+            "OneDifferentByte",
+            {"diff", "GOOD", "ONEBYTE"},
+            0,
+            {"запись 2: отличается 1 байт, первый по адресу 170 (0x00AA)", "Файлы различаются."},
             ""},
         ReportCase{"MalformedFileInADiff",
                    {"diff", "GOOD", "SHORT"},

@@ -269,27 +269,22 @@ TEST(QtSerialHandle, APortAnotherProgramHasOpenWithoutALockIsNotTaken) {
   };
 
   platform::QtSerialHandle handle;
-  {
+  // First with nothing known of the port; then after the handle has opened and closed it, when
+  // the kernel's report of the other program's open is what sends it back to the look.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
     QProcess other;
     ASSERT_TRUE(hold(other));
     EXPECT_FALSE(handle.Probe(slave));
     EXPECT_FALSE(handle.Open(slave));
-    ASSERT_TRUE(letGo(other));
-  }
-  EXPECT_TRUE(handle.Probe(slave));
-  EXPECT_TRUE(handle.Open(slave));
-  handle.Close();
-  EXPECT_TRUE(handle.Open(slave));
-  handle.Close();
-  {
-    QProcess other;
-    ASSERT_TRUE(hold(other));
-    EXPECT_FALSE(handle.Open(slave));
     EXPECT_FALSE(handle.Open(slave));
     ASSERT_TRUE(letGo(other));
+    EXPECT_TRUE(handle.Probe(slave));
+    EXPECT_TRUE(handle.Open(slave));
+    handle.Close();
+    EXPECT_TRUE(handle.Open(slave));
+    handle.Close();
   }
-  EXPECT_TRUE(handle.Open(slave));
-  handle.Close();
   ::close(master);
 }
 

@@ -18,11 +18,13 @@
 namespace cli {
 namespace {
 
-// "1 байт", "2 байта", "5 байт".
-std::string ByteCount(size_t n) {
+// "отличается 1 байт", "отличаются 2 байта", "отличаются 5 байт", "отличается 21 байт".
+std::string BytesDiffer(size_t n) {
   const size_t last = n % 10, lastTwo = n % 100;
   const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
-  return std::to_string(n) + (few ? " байта" : " байт");
+  const bool one = last == 1 && lastTwo != 11;
+  return std::string(one ? "отличается " : "отличаются ") + std::to_string(n) +
+         (few ? " байта" : " байт");
 }
 
 const char* KindName(boot::EntryDifference::Kind kind) {
@@ -54,8 +56,8 @@ std::string DifferenceLine(const boot::EntryDifference& d) {
   }
   std::string line = head;
   if (d.differingBytes > 0) {
-    line += "отличаются " + ByteCount(d.differingBytes) + ", первый по адресу " +
-            std::to_string(d.firstAddress) + " (" + Hex(d.firstAddress) + ")";
+    line += BytesDiffer(d.differingBytes) + ", первый по адресу " + std::to_string(d.firstAddress) +
+            " (" + Hex(d.firstAddress) + ")";
   }
   if (d.truncated) {
     line +=
