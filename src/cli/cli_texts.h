@@ -12,6 +12,16 @@ inline constexpr char kDamageReason[] = "Повреждение: ";
 inline constexpr char kAnsweredYesByOption[] = "Ответ: да (--yes).";
 inline constexpr char kYesNoPrompt[] = "Ответьте y (да) или n (нет): ";
 
+// --port auto with no port of the device's USB id: the ports found (kAutoPortsFound and the list,
+// or kAutoNoPorts) and what to do follow.
+inline constexpr char kAutoNoDevice[] =
+    "МК не найден: нет последовательного порта с USB-идентификатором 04D8:000A. ";
+inline constexpr char kAutoPortsFound[] = "Найдены порты: ";
+inline constexpr char kAutoNoPorts[] = "Последовательных портов не найдено.";
+inline constexpr char kAutoWhatToDo[] =
+    "Подключите МК к компьютеру и повторите команду или дайте --wait СЕКУНДЫ, чтобы дождаться его "
+    "подключения.";
+
 // The port used, before the step starts: boot::texts::kPortPrefix, then "COM3 (/dev/ttyACM0)", or
 // "/dev/pts/3" for a path outside the port map.
 // After kPortPrefix and the path: the port's device is not there (yet): a device being

@@ -94,6 +94,18 @@ int UsageFailure(const CliEnvironment& env, bool json, const std::string& raw) {
   return kExitUsage;
 }
 
+// A device that is not there, said as a device failure (status 1), not as wrong usage.
+int DeviceMissing(const CliEnvironment& env, bool json, const std::string& raw) {
+  // The message lists what the system's ports say of themselves (already made safe to show).
+  std::fprintf(env.err, "%s\n", raw.c_str());
+  std::fflush(env.err);
+  JsonLog(json ? env.out : nullptr, {})
+      .Emit(Event("result", {{"status", kExitFailed},
+                             {"outcome", OutcomeName(kExitFailed)},
+                             {"error", QString::fromStdString(raw)}}));
+  return kExitFailed;
+}
+
 // The parser reports a missing command even when the user typed an unknown one, or an option it
 // does not know before the command: say what was wrong instead.
 std::string MissingCommandText(const CLI::App& app, const CLI::ParseError& error) {
@@ -304,7 +316,8 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.footer(kFooter);
-  app.set_version_flag("--version", std::string(platform::kCliProgramName) + " " + PIC32BOOT_VERSION,
+  app.set_version_flag("--version",
+                       std::string(platform::kCliProgramName) + " " + PIC32BOOT_VERSION,
                        "print the program's version and exit");
   GlobalOptions global;
   DefineGlobalOptions(app, global);
@@ -345,6 +358,8 @@ int Run(int argc, const char* const* argv, const CliEnvironment& env) {
     chosen.command->CheckUsage();
   } catch (const UsageError& e) {
     return UsageFailure(env, global.json, e.what());
+  } catch (const DeviceNotFound& e) {
+    return DeviceMissing(env, global.json, e.what());
   }
 
   const InterruptHandler interrupt;

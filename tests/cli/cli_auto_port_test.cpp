@@ -19,14 +19,21 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(CliAutoPort, NoDevicePortIsWrongUsageListingThePortsFound) {
+// The commonest case of all, the device not plugged in, is no wrong usage: a device failure, said
+// in Russian with what was found and what to do.
+TEST(CliAutoPort, NoDevicePortIsADeviceFailureListingThePortsFoundAndWhatToDo) {
   FakeUsb usb({{UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")}});
   const CliRun run = RunCli({"--port", "auto", "info"}, usb);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "pic32boot-cli: --port auto: no serial port with the device's USB id 04D8:000A; "
-            "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)\n"
-            "Run 'pic32boot-cli --help' for more information.\n");
+            "МК не найден: нет последовательного порта с USB-идентификатором 04D8:000A. Найдены "
+            "порты: /dev/ttyUSB0 (0403:6001, serial A1, FT232R). Подключите МК к компьютеру и "
+            "повторите команду или дайте --wait СЕКУНДЫ, чтобы дождаться его подключения.\n");
+  const CliRun json = RunCli({"--port", "auto", "--json", "info"}, FakeUsb());
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.err.find("Последовательных портов не найдено. Подключите"), std::string::npos)
+      << json.err;
+  EXPECT_NE(json.out.find("\"status\":1"), std::string::npos) << json.out;
 }
 
 TEST(CliAutoPort, TwoDevicePortsAreWrongUsageNamingBoth) {
@@ -93,8 +100,7 @@ TEST_F(CliAgainstSimulator, AutoFollowsTheDeviceThatComesBackUnderAnotherPath) {
   EXPECT_NE(run.err.find("Порт " + gone + " пока не найден — ожидаю подключения МК.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("МК появился на порту " + pty_.toStdString() + ".\n"), std::string::npos)
       << run.err;
   EXPECT_GE(usb.Calls(), 2u);
   ASSERT_EQ(StopSim(), 0);

@@ -35,8 +35,9 @@ TEST(PortArgument, AutoStandsForTheDevicesUsbPort) {
 struct AutoCase {
   const char* name;
   Ports ports;
-  const char* found;  // the path found, or "" when the search fails
-  const char* says;   // part of the usage error
+  const char* found;   // the path found, or "" when the search fails
+  const char* says;    // part of the error
+  bool usage = false;  // a usage error (several devices), else the device not found
 };
 
 class DeviceFinderAtStart : public ::testing::TestWithParam<AutoCase> {};
@@ -51,8 +52,12 @@ TEST_P(DeviceFinderAtStart, TakesTheSinglePortWithTheDevicesIdElseListsWhatItFou
   }
   try {
     finder.FindSingle();
-    FAIL() << "no usage error";
+    FAIL() << "no error";
+  } catch (const cli::DeviceNotFound& e) {
+    EXPECT_FALSE(GetParam().usage) << e.what();
+    EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   } catch (const cli::UsageError& e) {
+    EXPECT_TRUE(GetParam().usage) << e.what();
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
 }
@@ -60,19 +65,23 @@ TEST_P(DeviceFinderAtStart, TakesTheSinglePortWithTheDevicesIdElseListsWhatItFou
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceFinderAtStart,
     ::testing::Values(
-        AutoCase{"None", {}, "", "no serial port with the device's USB id 04D8:000A; no serial"},
+        AutoCase{"None",
+                 {},
+                 "",
+                 "нет последовательного порта с USB-идентификатором 04D8:000A. "
+                 "Последовательных портов не найдено."},
         AutoCase{"OnlyOthers",
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R")},
                  "",
-                 "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)"},
+                 "Найдены порты: /dev/ttyUSB0 (0403:6001, serial A1, FT232R)."},
         // What a device says of itself reaches the terminal escaped.
         AutoCase{"OthersSayingEscapes",
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001, "A1\x1b[2J",
                           "FT232R\r\xe2\x80\xae"
                           "x")},
                  "",
-                 "serial ports found: /dev/ttyUSB0 (0403:6001, serial A1\\x1B[2J, "
-                 "FT232R\\x0D\\u202Ex)"},
+                 "Найдены порты: /dev/ttyUSB0 (0403:6001, serial A1\\x1B[2J, "
+                 "FT232R\\x0D\\u202Ex)."},
         AutoCase{"One",
                  {UsbPort("/dev/ttyUSB0", 0x0403, 0x6001), DevicePort("/dev/ttyACM3", "77")},
                  "/dev/ttyACM3",
@@ -81,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {DevicePort("/dev/ttyACM0", "11"), DevicePort("/dev/ttyACM1", "22")},
                  "",
                  "2 ports with the device's USB id 04D8:000A: /dev/ttyACM0 (04D8:000A, serial 11, "
-                 "PIC32), /dev/ttyACM1 (04D8:000A, serial 22, PIC32); name one with --port"}),
+                 "PIC32), /dev/ttyACM1 (04D8:000A, serial 22, PIC32); name one with --port",
+                 true}),
     [](const ::testing::TestParamInfo<AutoCase>& info) { return info.param.name; });
 
 TEST(DeviceFinder, FollowsTheDeviceToAnotherPathByItsSerialNumber) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli_texts.h"
 #include "device_check.h"
 #include "ports/port_argument.h"
 #include "text_escape.h"
@@ -49,9 +50,10 @@ platform::UsbSerialPort DeviceFinder::FindSingle() {
   }
   if (found.empty()) {
     const std::vector<platform::UsbSerialPort> all = usb_.List();
-    throw UsageError(
-        "--port auto: no serial port with the device's USB id 04D8:000A; " +
-        (all.empty() ? std::string("no serial ports found") : "serial ports found: " + List(all)));
+    throw DeviceNotFound(texts::kAutoNoDevice +
+                         (all.empty() ? std::string(texts::kAutoNoPorts)
+                                      : texts::kAutoPortsFound + List(all) + ".") +
+                         " " + texts::kAutoWhatToDo);
   }
   throw UsageError("--port auto: " + std::to_string(found.size()) +
                    " ports with the device's USB id 04D8:000A: " + List(found) +

@@ -6,6 +6,7 @@
 // that serial number is taken for it.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,19 @@
 
 namespace cli {
 
+// No port with the device's id is there: the device is not plugged in (or not switched on). Not
+// wrong usage, and said in the program's words: what was found, and what to do.
+class DeviceNotFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class DeviceFinder {
  public:
   explicit DeviceFinder(const platform::UsbSerialLookup& usb) : usb_(usb) {}
 
-  // The single port with the device's id; throws UsageError naming what was found when there is
-  // none or more than one. Remembers its path and serial number.
+  // The single port with the device's id; throws DeviceNotFound naming what was found when there
+  // is none, UsageError naming them when there are several. Remembers its path and serial number.
   platform::UsbSerialPort FindSingle();
   // As FindSingle, but with `waitForOne` no port with the device's id is no error: the device is
   // plugged in after the command started (--wait), and a port with an empty path stands for it
