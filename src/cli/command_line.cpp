@@ -24,7 +24,9 @@
 #include "run/port_run.h"
 #include "run/wait_deadline.h"
 #include "service_record.h"
+#include "terminal/console.h"
 #include "terminal/terminal_question.h"
+#include "terminal/text_layout.h"
 #include "text_escape.h"
 
 namespace cli {
@@ -96,8 +98,12 @@ int UsageFailure(const CliEnvironment& env, bool json, const std::string& raw) {
 
 // A device that is not there, said as a device failure (status 1), not as wrong usage.
 int DeviceMissing(const CliEnvironment& env, bool json, const std::string& raw) {
-  // The message lists what the system's ports say of themselves (already made safe to show).
-  std::fprintf(env.err, "%s\n", raw.c_str());
+  // The message lists what the system's ports say of themselves (already made safe to show); on a
+  // terminal it is broken at spaces, not where the terminal's width ends.
+  const int columns = TerminalColumns(env.err);
+  for (const std::string& line : columns > 0 ? WrapText(raw, columns) : std::vector{raw}) {
+    std::fprintf(env.err, "%s\n", line.c_str());
+  }
   std::fflush(env.err);
   JsonLog(json ? env.out : nullptr, {})
       .Emit(Event("result", {{"status", kExitFailed},
@@ -127,11 +133,7 @@ TerminalUiSetup MakeUiSetup(const CliEnvironment& env, const GlobalOptions& opti
   TerminalUiSetup setup;
   setup.messages = env.err;
   setup.messagesOnTerminal = ::isatty(::fileno(env.err)) != 0;
-  winsize size{};
-  if (setup.messagesOnTerminal && ::ioctl(::fileno(env.err), TIOCGWINSZ, &size) == 0 &&
-      size.ws_col > 0) {
-    setup.terminalColumns = size.ws_col;
-  }
+  if (const int columns = TerminalColumns(env.err); columns > 0) setup.terminalColumns = columns;
   setup.quiet = options.quiet;
   setup.json = JsonLog(options.json ? env.out : nullptr, {});
   setup.assumeYes = assumeYes;

@@ -24,6 +24,7 @@
 #include "run/exit_status.h"
 #include "run/gang.h"
 #include "run/run_record.h"
+#include "terminal/console.h"
 #include "terminal/report_format.h"
 #include "terminal/text_layout.h"
 #include "text_escape.h"
@@ -113,14 +114,6 @@ constexpr size_t kRowColumns = 6;
 // How narrow the row's columns may wrap on a narrow terminal: the date over the time, a path
 // broken, the heading's two words one over the other; the device and the command never wrap.
 const std::vector<int> kRowFloors{10, 8, 8, 0, 0, 9};
-
-// The width of the terminal that `stream` writes to; 0 when it is none.
-int TerminalColumns(std::FILE* stream) {
-  const int fd = ::fileno(stream);
-  winsize size{};
-  if (fd < 0 || !::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
 
 // The record as a table. On a terminal narrower than the table, the row keeps the time, port,
 // serial number, device, command and result (wrapped within their columns when needed), and the

@@ -1,5 +1,8 @@
 #include "terminal/console.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace cli {
@@ -79,6 +82,13 @@ void StreamConsole::LineAfterInterrupt(const std::string& text) {
   EndGauge();
   if (setup_.onTerminal && !lastWasGauge_) std::fputc('\n', setup_.stream);
   WriteLine(text);
+}
+
+int TerminalColumns(std::FILE* stream) {
+  const int fd = ::fileno(stream);
+  winsize size{};
+  if (fd < 0 || !::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace cli

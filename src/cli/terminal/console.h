@@ -66,4 +66,7 @@ class StreamConsole : public Console {
 // "[#####-----]  50%": a bar of `width` characters and the percentage.
 std::string GaugeText(int percent, int width);
 
+// The width of the terminal that `stream` writes to; 0 when it is none.
+int TerminalColumns(std::FILE* stream);
+
 }  // namespace cli
