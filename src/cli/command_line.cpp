@@ -83,17 +83,22 @@ bool JsonAsked(int argc, const char* const* argv) {
   return false;
 }
 
+// The --json result line of a run that ended before any command ran; returns `status`.
+int EmitEarlyResult(const CliEnvironment& env, bool json, int status, const std::string& error) {
+  JsonLog(json ? env.out : nullptr, {})
+      .Emit(Event("result", {{"status", status},
+                             {"outcome", OutcomeName(status)},
+                             {"error", QString::fromStdString(error)}}));
+  return status;
+}
+
 int UsageFailure(const CliEnvironment& env, bool json, const std::string& raw) {
   // The message may quote what was typed: a name with control characters in it.
   const std::string message = platform::EscapeControls(raw);
   std::fprintf(env.err, "%s: %s\nRun '%s --help' for more information.\n",
                platform::kCliProgramName, message.c_str(), platform::kCliProgramName);
   std::fflush(env.err);
-  JsonLog(json ? env.out : nullptr, {})
-      .Emit(Event("result", {{"status", kExitUsage},
-                             {"outcome", OutcomeName(kExitUsage)},
-                             {"error", QString::fromStdString(message)}}));
-  return kExitUsage;
+  return EmitEarlyResult(env, json, kExitUsage, message);
 }
 
 // A device that is not there, said as a device failure (status 1), not as wrong usage.
@@ -105,11 +110,7 @@ int DeviceMissing(const CliEnvironment& env, bool json, const std::string& raw) 
     std::fprintf(env.err, "%s\n", line.c_str());
   }
   std::fflush(env.err);
-  JsonLog(json ? env.out : nullptr, {})
-      .Emit(Event("result", {{"status", kExitFailed},
-                             {"outcome", OutcomeName(kExitFailed)},
-                             {"error", QString::fromStdString(raw)}}));
-  return kExitFailed;
+  return EmitEarlyResult(env, json, kExitFailed, raw);
 }
 
 // The parser reports a missing command even when the user typed an unknown one, or an option it
