@@ -70,6 +70,16 @@ inline constexpr char kTraceNotWritten[] = "Не могу записать фа�
 inline constexpr char kFirmwareTooShort[] =
     "Файл прошивки повреждён: он короче 7 байт окончания (DeviceType, DeviceVersion, "
     "BaseAddress).";
+// A .rom file of another length than whole 4096-byte blocks and the trailer: kFirmwareLength, its
+// length, then kFirmwareNoBlock, or kFirmwareNotWholeBlocks, the nearest right length below,
+// kFirmwareOr, the one above and ".".
+inline constexpr char kFirmwareLength[] = "Файл прошивки повреждён или обрезан: его длина ";
+inline constexpr char kFirmwareNoBlock[] =
+    ", в нём нет ни одного целого блока по 4096 байт перед 7 байтами окончания; длина файла "
+    "прошивки — не меньше 4103.";
+inline constexpr char kFirmwareNotWholeBlocks[] =
+    ", а должна быть целым числом блоков по 4096 байт и 7 байт окончания: например, ";
+inline constexpr char kFirmwareOr[] = " или ";
 
 // What the device holds after a step stopped while it wrote the firmware (the window's state line,
 // the visit's and the station's).

@@ -23,6 +23,10 @@ bool DataInside(const FatEntry& e, size_t size) {
 RomReport DescribeRomFile(const std::vector<uint8_t>& bytes) {
   RomReport report;
   report.fileBytes = bytes.size();
+  if (const std::optional<std::string> problem = RomLengthProblem(bytes.size())) {
+    report.problem = *problem;
+    return report;
+  }
   const std::optional<RomImage> image = ParseRomImage(bytes);
   if (!image) return report;
   report.valid = true;

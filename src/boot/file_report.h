@@ -15,12 +15,13 @@
 namespace boot {
 
 struct RomReport {
-  bool valid = false;  // false: the file is shorter than its trailer
+  bool valid = false;  // false: the file's length is refused (problem says why)
+  std::string problem;
   size_t fileBytes = 0;
   uint8_t deviceType = 0;
   uint16_t deviceVersion = 0;
   uint32_t baseAddress = 0;
-  uint32_t chunkSize = 0;  // LoadBlockChunk size a device of this version takes
+  uint32_t chunkSize = 0;                // LoadBlockChunk size a device of this version takes
   std::vector<uint32_t> blockAddresses;  // where each whole block goes, in order
   // The bytes behind the last whole block, which are never sent (the trailer among them).
   size_t unsentOffset = 0;

@@ -1,5 +1,6 @@
 #include "rom_image.h"
 
+#include "boot_texts.h"
 #include "commands.h"
 
 namespace boot {
@@ -18,8 +19,19 @@ uint32_t RomImage::BlockAddress(size_t i) const {
   return static_cast<uint32_t>(BaseAddress + 0x80000000u + kBlockBytes * i);
 }
 
+std::optional<std::string> RomLengthProblem(uint64_t size) {
+  if (size < kRomTrailerBytes) return std::string(texts::kFirmwareTooShort);
+  const uint64_t blocks = (size - kRomTrailerBytes) / kBlockBytes;
+  if (blocks >= 1 && size == blocks * kBlockBytes + kRomTrailerBytes) return std::nullopt;
+  const std::string length = texts::kFirmwareLength + std::to_string(size);
+  if (blocks == 0) return length + texts::kFirmwareNoBlock;
+  return length + texts::kFirmwareNotWholeBlocks +
+         std::to_string(blocks * kBlockBytes + kRomTrailerBytes) + texts::kFirmwareOr +
+         std::to_string((blocks + 1) * kBlockBytes + kRomTrailerBytes) + ".";
+}
+
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes) {
-  if (bytes.size() < kRomTrailerBytes) return std::nullopt;
+  if (RomLengthProblem(bytes.size())) return std::nullopt;
   RomImage image;
   const uint8_t* t = bytes.data() + bytes.size() - kRomTrailerBytes;
   image.DeviceType = t[0];

@@ -32,7 +32,14 @@ struct RomImage {
   uint32_t BlockAddress(size_t i) const;
 };
 
-// The image with its trailer read; nothing when the file is shorter than the trailer.
+// Why a file of `size` bytes is no firmware image, in the user's words: shorter than its trailer,
+// or not whole 4096-byte blocks and the 7-byte trailer (a file cut short, or padded), or no block
+// at all. Nothing when its length is right. Such a file is refused before anything is sent: its
+// last part block would be dropped in silence, and with no block the upload would write nothing
+// new and still mark the settings for the reset.
+std::optional<std::string> RomLengthProblem(uint64_t size);
+
+// The image with its trailer read; nothing when RomLengthProblem refuses its length.
 std::optional<RomImage> ParseRomImage(std::vector<uint8_t> bytes);
 
 }  // namespace boot

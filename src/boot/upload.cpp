@@ -91,13 +91,16 @@ StepReport Upload(StepEnv& env) {
     report.filePath = file->path;
     if (!file->refusal.empty()) throw FileError(file->refusal);
     report.fileDigest = file->digest;
+    const std::optional<std::string> lengthProblem = RomLengthProblem(file->bytes.size());
     image = ParseRomImage(std::move(file->bytes));
     report.stage = Stage::CheckFile;
     progress->SetLabel(texts::kCheckingVersion);
+    if (!image) {
+      ShowError(env, report, *lengthProblem);
+      return Outcome::Refused;
+    }
     const Identification& device = *report.device;
-    // A file shorter than its trailer has no type or version to compare: it fits no device.
-    if (!image || device.DeviceType != image->DeviceType ||
-        device.DeviceVersion != image->DeviceVersion) {
+    if (device.DeviceType != image->DeviceType || device.DeviceVersion != image->DeviceVersion) {
       ShowError(env, report, texts::kTypeMismatch);
       return Outcome::Refused;
     }

@@ -9,7 +9,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct RomCase {
-  size_t imageBytes;  // before the trailer
+  size_t imageBytes;  // before the trailer; a file of 6 bytes has none
   bool valid;
   std::vector<uint32_t> addresses;
   size_t unsentOffset, unsentBytes;
@@ -19,7 +19,7 @@ class RomReport : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(RomReport, GivesTrailerBlocksAndTheBytesNotSent) {
   Bytes bytes(GetParam().imageBytes, 0xA5);
-  if (GetParam().valid) {
+  if (GetParam().imageBytes != 6) {
     // DeviceType 7, DeviceVersion 0x7F04, BaseAddress 0x1D000000.
     const Bytes trailer = {0x07, 0x04, 0x7F, 0x00, 0x00, 0x00, 0x1D};
     bytes.insert(bytes.end(), trailer.begin(), trailer.end());
@@ -27,6 +27,8 @@ TEST_P(RomReport, GivesTrailerBlocksAndTheBytesNotSent) {
   const boot::RomReport report = boot::DescribeRomFile(bytes);
   EXPECT_EQ(report.valid, GetParam().valid);
   EXPECT_EQ(report.fileBytes, bytes.size());
+  // A refused length is said, with the length; a sound one is not.
+  EXPECT_EQ(report.problem.empty(), report.valid) << report.problem;
   if (!report.valid) return;
   EXPECT_EQ(report.deviceType, 7);
   EXPECT_EQ(report.deviceVersion, 0x7F04);
@@ -37,12 +39,12 @@ TEST_P(RomReport, GivesTrailerBlocksAndTheBytesNotSent) {
   EXPECT_EQ(report.unsentBytes, GetParam().unsentBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RomReport,
-    ::testing::Values(RomCase{6, false, {}, 0, 0}, RomCase{0, true, {}, 0, 7},
-                      RomCase{4088, true, {}, 0, 4095},
-                      RomCase{4096, true, {0x9D000000u}, 4096, 7},
-                      RomCase{8192 + 100, true, {0x9D000000u, 0x9D001000u}, 8192, 107}));
+INSTANTIATE_TEST_SUITE_P(Cases, RomReport,
+                         ::testing::Values(RomCase{6, false, {}, 0, 0}, RomCase{0, false, {}, 0, 0},
+                                           RomCase{4088, false, {}, 0, 0},
+                                           RomCase{4096, true, {0x9D000000u}, 4096, 7},
+                                           RomCase{8192, true, {0x9D000000u, 0x9D001000u}, 8192, 7},
+                                           RomCase{8192 + 100, false, {}, 0, 0}));
 
 void SetWord(Bytes& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
@@ -110,14 +112,14 @@ TEST_P(MalformedSettings, SayWhyARestoreRefusesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedSettings,
-    ::testing::Values(
-        MalformedCase{"shorter than its table", [](Bytes& i) { i.resize(95); }, false, "", false},
-        MalformedCase{"ends inside entry 3", [](Bytes& i) { i.resize(300); }, true,
-                      "entry 3: its data lies beyond the end of the file", false},
-        MalformedCase{"address below 32", [](Bytes& i) { SetWord(i, 8, 16); }, true,
-                      "entry 2: address below 32", true},
-        MalformedCase{"24 entries", [](Bytes& i) { i[0] = 24; }, true,
-                      "the table lists 24 entries; at most 23 fit", false}));
+    ::testing::Values(MalformedCase{"shorter than its table", [](Bytes& i) { i.resize(95); }, false,
+                                    "", false},
+                      MalformedCase{"ends inside entry 3", [](Bytes& i) { i.resize(300); }, true,
+                                    "entry 3: its data lies beyond the end of the file", false},
+                      MalformedCase{"address below 32", [](Bytes& i) { SetWord(i, 8, 16); }, true,
+                                    "entry 2: address below 32", true},
+                      MalformedCase{"24 entries", [](Bytes& i) { i[0] = 24; }, true,
+                                    "the table lists 24 entries; at most 23 fit", false}));
 
 TEST(SettingsDiff, OfAFileWithItselfIsEmpty) {
   const boot::SettingsDiff diff = boot::DiffSettingsFiles(File(Image()), File(Image()));
@@ -133,7 +135,7 @@ TEST(SettingsDiff, NamesEachDifferingEntryAndWhere) {
   Bytes b = Image();
   b[170 - 32] ^= 1;  // entry 2: two bytes differ, the first at 170
   b[200 - 32] ^= 1;
-  b[160 - 32] ^= 1;  // entry 1's checksum tail (160..163), which is not compared
+  b[160 - 32] ^= 1;    // entry 1's checksum tail (160..163), which is not compared
   SetWord(b, 14, 90);  // entry 3 shorter
   b[0] = 2;            // and entry 3 only in A
   SetWord(b, 56, 0x0102);

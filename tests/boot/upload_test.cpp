@@ -145,29 +145,41 @@ TEST_F(UploadTest, FileThatDoesNotFitTheDeviceIsRefusedBeforeAnyWrite) {
   struct Case {
     const char* what;
     Bytes rom;
+    const char* says;
   };
+  constexpr char kTooShort[] =
+      "error: Файл прошивки повреждён: он короче 7 байт окончания (DeviceType, DeviceVersion, "
+      "BaseAddress).";
   const Case cases[] = {
-      {"other type", sim::MakeRomImage(8, 0x8102, 1, 0x1D000000)},
-      {"other version", sim::MakeRomImage(7, 0x8101, 1, 0x1D000000)},
-      {"shorter than the trailer", Bytes{7, 0x02, 0x81, 0, 0, 0}},
-      {"empty", Bytes{}},
+      {"other type", sim::MakeRomImage(8, 0x8102, 1, 0x1D000000), kMismatch},
+      {"other version", sim::MakeRomImage(7, 0x8101, 1, 0x1D000000), kMismatch},
+      {"shorter than the trailer", Bytes{7, 0x02, 0x81, 0, 0, 0}, kTooShort},
+      {"empty", Bytes{}, kTooShort},
+      // Only the trailer: nothing new to flash, and the settings would still be marked for the
+      // reset.
+      {"no block", RomOfSize(7),
+       "error: Файл прошивки повреждён или обрезан: его длина 7, в нём нет ни одного целого блока "
+       "по 4096 байт перед 7 байтами окончания; длина файла прошивки — не меньше 4103."},
+      {"smaller than a block", RomOfSize(100),
+       "error: Файл прошивки повреждён или обрезан: его длина 100, в нём нет ни одного целого "
+       "блока по 4096 байт перед 7 байтами окончания; длина файла прошивки — не меньше 4103."},
+      // A block cut short: 904 bytes would be dropped in silence.
+      {"a part block", RomOfSize(5007),
+       "error: Файл прошивки повреждён или обрезан: его длина 5007, а должна быть целым числом "
+       "блоков по 4096 байт и 7 байт окончания: например, 4103 или 8199."},
+      {"whole blocks without their trailer", RomOfSize(2 * 4096),
+       "error: Файл прошивки повреждён или обрезан: его длина 8192, а должна быть целым числом "
+       "блоков по 4096 байт и 7 байт окончания: например, 4103 или 8199."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDevice();
     ui.shown.clear();
     EXPECT_EQ(Upload(c.rom), boot::Outcome::Refused);
-    EXPECT_EQ(ui.shown, std::vector<std::string>{kMismatch});
+    EXPECT_EQ(ui.shown, std::vector<std::string>{c.says});
     EXPECT_EQ(Commands(), std::vector<int>{1});
     ExpectCleanedUp();
   }
-}
-
-TEST_F(UploadTest, FileSmallerThanABlockStillMarksTheSettingsAndSucceeds) {
-  MakeDevice();
-  EXPECT_EQ(Upload(RomOfSize(100)), boot::Outcome::Done);
-  EXPECT_EQ(Commands(), (std::vector<int>{1, 5, 4, 7, 6}));
-  EXPECT_EQ(ui.shown, std::vector<std::string>{kDone});
 }
 
 TEST_F(UploadTest, OnlyWholeBlocksAreSent) {
@@ -175,7 +187,7 @@ TEST_F(UploadTest, OnlyWholeBlocksAreSent) {
     size_t size;
     size_t blocks;
   };
-  for (const Case& c : {Case{2 * 4096, 2}, Case{2 * 4096 + 100, 2}, Case{4096 + 7, 1}}) {
+  for (const Case& c : {Case{2 * 4096 + 7, 2}, Case{4096 + 7, 1}}) {
     SCOPED_TRACE(c.size);
     MakeDevice();
     const Bytes rom = RomOfSize(c.size);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -59,6 +60,46 @@ TEST_F(CliAgainstSimulator, AFifoOrAFileOverItsCapIsRefusedWithStatus3BeforeAnyt
       EXPECT_TRUE(cli.Err().contains(QString::fromStdString(
           "Не могу прочитать файл " + refused.file.toStdString() + " (" + refused.reason + ").\n")))
           << cli.Err().toStdString();
+    }
+  }
+  EXPECT_TRUE(Sent().empty());
+}
+
+// A .rom that is no whole 4096-byte blocks and the 7-byte trailer (only the trailer, a block cut
+// short) is refused with its length before anything is sent: an upload of it would write nothing
+// new, or drop the cut block in silence, and still mark the settings for the reset.
+TEST_F(CliAgainstSimulator,
+       AFirmwareFileOfNoWholeBlocksIsRefusedWithItsLengthBeforeAnythingIsSent) {
+  StartSim({"--power-delay", "0"});
+  QFile whole(MakeRom("whole.rom", 2));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  struct Cut {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  };
+  const Cut cuts[] = {
+      {"trailer.rom", bytes.right(7),
+       "Файл прошивки повреждён или обрезан: его длина 7, в нём нет ни одного целого блока по "
+       "4096 байт перед 7 байтами окончания; длина файла прошивки — не меньше 4103."},
+      {"cut.rom", bytes.left(5000) + bytes.right(7),
+       "Файл прошивки повреждён или обрезан: его длина 5007, а должна быть целым числом блоков по "
+       "4096 байт и 7 байт окончания: например, 4103 или 8199."},
+  };
+  for (const Cut& cut : cuts) {
+    QFile file(Path(cut.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(cut.bytes), cut.bytes.size());
+    file.close();
+    for (const QStringList& args :
+         {QStringList{"--port", pty_, "upload", file.fileName()},
+          QStringList{"--port", pty_, "service", "--yes", file.fileName()},
+          QStringList{"inspect", file.fileName()}}) {
+      SCOPED_TRACE(args.join(' ').toStdString());
+      CliProcess cli(args);
+      EXPECT_EQ(cli.WaitForExit(), 3);
+      EXPECT_TRUE(cli.Err().contains(QString::fromUtf8(cut.says))) << cli.Err().toStdString();
     }
   }
   EXPECT_TRUE(Sent().empty());

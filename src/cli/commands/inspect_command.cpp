@@ -37,7 +37,7 @@ int InspectRom(CommandContext& context, const std::string& path,
                    {"valid", r.valid}};
   if (!r.valid) {
     context.result.insert("rom", json);
-    context.ui.ShowError(boot::texts::kFirmwareTooShort);
+    context.ui.ShowError(r.problem);
     return kExitFileRefused;
   }
   QJsonArray addresses;

@@ -41,6 +41,11 @@ class UploadCommand : public Command {
         ReadNamedFile(context.ui, file_, boot::kRomFileMaxBytes);
     if (!bytes) return kExitFileRefused;
     context.record.firmwareDigest = platform::DigestOf(*bytes);
+    // A file that is no firmware image is refused before anybody reconnects the device for it.
+    if (const std::optional<std::string> problem = boot::RomLengthProblem(bytes->size())) {
+      context.ui.ShowError(*problem);
+      return kExitFileRefused;
+    }
     DeviceStep step;
     step.file = NamedFile{file_, std::move(*bytes)};
     step.run = [](boot::StepEnv& env) { return boot::Upload(env); };

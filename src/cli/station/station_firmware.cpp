@@ -99,10 +99,10 @@ std::optional<StationFirmware> StationFirmware::Load(const std::string& path,
   }
   std::optional<std::vector<uint8_t>> bytes = firmware.ReadChecked(say);
   if (!bytes) return std::nullopt;
-  // A file shorter than its trailer fits no device: refused before the station starts, not at
+  // A file that is no firmware image fits no device: refused before the station starts, not at
   // every device.
-  if (!boot::ParseRomImage(*bytes)) {
-    say(boot::texts::kFirmwareTooShort);
+  if (const std::optional<std::string> problem = boot::RomLengthProblem(bytes->size())) {
+    say(*problem);
     return std::nullopt;
   }
   firmware.digest_ = platform::DigestOf(*bytes);

@@ -59,7 +59,7 @@ inline constexpr char kStationDigestNoLineFor[] = " нет строки с SHA-2
 inline constexpr char kStationDigestsDisagree[] = "--expect-sha256 и файл ";
 inline constexpr char kStationDigestsDisagreeMiddle[] = " называют разные SHA-256: ";
 inline constexpr char kStationDigestsDisagreeAnd[] = " и ";
-// The firmware is no .rom that fits any device: boot::texts::kFirmwareTooShort.
+// The firmware is no .rom that fits any device: boot::RomLengthProblem says why.
 
 // --power-cycle: the command follows.
 inline constexpr char kStationPowerCycle[] = "Переключаю питание МК: ";

@@ -114,11 +114,11 @@ class Visit {
     // The record's digest from these bytes, also for a visit that stops before the upload. They
     // are the bytes the upload sends: the file is not read again.
     context_.record.firmwareDigest = platform::DigestOf(*bytes);
-    rom_ = boot::ParseRomImage(std::move(*bytes));
-    if (!rom_) {
-      ui_.ShowError(boot::texts::kTypeMismatch);
+    if (const std::optional<std::string> problem = boot::RomLengthProblem(bytes->size())) {
+      ui_.ShowError(*problem);
       return false;
     }
+    rom_ = boot::ParseRomImage(std::move(*bytes));
     return true;
   }
 
